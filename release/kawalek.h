@@ -1,0 +1,27 @@
+// A chunk of content as the server stores it, and where it lives on the server.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zimbrel {
+
+// A value record: digest of the plain content, plain length, packed length (0 or less: stored plain).
+struct Kawalek {
+    std::string sha;
+    std::int64_t ile = 0;
+    std::int64_t spakowane = 0;
+
+    friend bool operator==(const Kawalek&, const Kawalek&) = default;
+};
+
+// The chunk's relative path on the server: "k/" + first two digest characters + "/" + digest,
+// + ".z" when it is stored packed.
+std::string sciezkaKawalka(const Kawalek& k);
+
+// Unpacks one zstd frame into exactly `ile` bytes; nothing on any error or another length.
+std::optional<std::string> rozpakuj(std::string_view spakowane, std::int64_t ile);
+
+}  // namespace zimbrel

@@ -1,0 +1,34 @@
+// The release manifest: every file of a release with its digest, length and chunks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "release/kawalek.h"
+
+namespace zimbrel {
+
+// A value record: digest and length of the whole file, and its chunks in file order.
+struct Plik {
+    std::string sha;
+    std::int64_t ile = 0;
+    std::vector<Kawalek> kawalki;
+
+    friend bool operator==(const Plik&, const Plik&) = default;
+};
+
+// Path (relative to the game folder) to file. Kept sorted so the engine walks it in path order.
+using Spis = std::map<std::string, Plik>;
+
+// Reads a manifest text in one pass; nothing on any violation, with no partial result.
+std::optional<Spis> czytajSpis(std::string_view dane);
+
+// 1 to 200 bytes of ASCII letters, digits and "+-./@_"; not starting or ending with "/";
+// no ".." and no "//".
+bool sciezkaDozwolona(std::string_view sciezka);
+
+}  // namespace zimbrel
