@@ -4,3 +4,7 @@ option(ZIMBREL_WERROR "Treat warnings as errors" OFF)
 if(ZIMBREL_WERROR)
   add_compile_options(-Werror)
 endif()
+# GCC 12 reports -Wrestrict falsely inside std::string concatenation (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
