@@ -1,0 +1,23 @@
+// What the game is started with: its path, arguments and environment.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "start/ustawienia.h"
+
+namespace zimbrel {
+
+// The game executable inside the game folder `gra` (which ends with "/").
+std::string sciezkaGry(const std::string& gra);
+
+// "-ApplePersistenceIgnoreState", "YES", then "--user-dir=" + the value of "--ustawienia" if any.
+std::vector<std::string> argumentyGry(const Ustawienia& u);
+
+// The environment snapshot without ZIMBREL_PAKIET, with ZIMBREL_PROGRAM (the bundle),
+// ZIMBREL_JEZYK_KOMPUTERA ("pl"/"en") and ZIMBREL_OPCJE (the arguments without "--z-gry",
+// "--po-wymianie" and "--napraw", joined by line feeds).
+std::map<std::string, std::string> srodowiskoGry(const Ustawienia& u);
+
+}  // namespace zimbrel

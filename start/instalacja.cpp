@@ -1,0 +1,78 @@
+#include "start/instalacja.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace zimbrel {
+namespace fs = std::filesystem;
+
+bool czyZainstalowany(const std::string& pakiet, const std::string& aplikacje,
+                      const std::string& katalogDomowy) {
+    return pakiet.starts_with(aplikacje + "/") || pakiet.starts_with("/Applications/") ||
+           pakiet.starts_with(katalogDomowy + "/Applications/");
+}
+
+std::string folderAplikacji(const std::optional<std::string>& cel,
+                            const std::function<bool(const std::string&)>& zapisywalny,
+                            const std::string& katalogDomowy) {
+    if (cel) return *cel;
+    if (zapisywalny("/Applications")) return "/Applications";
+    return katalogDomowy + "/Applications";
+}
+
+namespace {
+
+// The copy and every item inside it, the copy first; an unreadable folder adds nothing.
+void kazdyElement(const std::string& korzen, const std::function<void(const std::string&)>& f) {
+    f(korzen);
+    std::error_code e;
+    for (fs::recursive_directory_iterator it(korzen, fs::directory_options::skip_permission_denied, e),
+         koniec;
+         !e && it != koniec; it.increment(e)) {
+        f(it->path().string());
+    }
+}
+
+// Moves `nowy` to `cel`; an existing `cel` is swapped out first and removed once `nowy` is in.
+bool polozNaMiejscu(const std::string& nowy, const std::string& cel, const std::string& stary) {
+    std::error_code e;
+    if (!fs::exists(fs::symlink_status(cel, e))) return ::rename(nowy.c_str(), cel.c_str()) == 0;
+    fs::remove_all(stary, e);
+    if (::rename(cel.c_str(), stary.c_str()) != 0) return false;
+    if (::rename(nowy.c_str(), cel.c_str()) != 0) {
+        ::rename(stary.c_str(), cel.c_str());
+        return false;
+    }
+    fs::remove_all(stary, e);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> kopiujDoAplikacji(
+    const std::string& pakiet, const std::string& aplikacje,
+    const std::function<void(const std::string&)>& usunKwarantanne) {
+    const std::string cel = aplikacje + "/Zimbrel.app";
+    const std::string nowy = aplikacje + "/.Zimbrel-nowy.app";
+    std::error_code e;
+    fs::create_directories(aplikacje, e);
+    if (e || !fs::is_directory(aplikacje, e)) return std::nullopt;
+    fs::remove_all(nowy, e);
+
+    bool ok = !pakiet.empty() && fs::exists(pakiet, e);
+    if (ok) {
+        fs::copy(pakiet, nowy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
+        ok = !e;
+    }
+    if (ok) {
+        kazdyElement(nowy, usunKwarantanne);
+        ok = polozNaMiejscu(nowy, cel, aplikacje + "/.Zimbrel-stary.app");
+    }
+    if (!ok) {
+        fs::remove_all(nowy, e);
+        return std::nullopt;
+    }
+    return cel;
+}
+
+}  // namespace zimbrel
