@@ -1,0 +1,122 @@
+#include "engine/aktualizacja.h"
+
+#include "engine/planowanie.h"
+#include "engine/pliki.h"
+#include "engine/skrot.h"
+#include "platform/miejsce.h"
+#include "shared/log.h"
+
+namespace zimbrel {
+namespace {
+
+constexpr std::int64_t limitWydania = 65536;
+constexpr std::int64_t przebiegowWydania = 2;
+constexpr std::int64_t przebiegowSpisu = 4;
+
+}  // namespace
+
+Aktualizacja::Aktualizacja(const std::string& folder, std::vector<std::string> adresy,
+                           bool stalyAdres, std::function<bool()> graDziala,
+                           UstawieniaSilnika ustawienia)
+    : gra(folder + "/gra/"),
+      program(folder + "/program"),
+      siec(ustawienia.siec),
+      graDziala_(std::move(graDziala)),
+      adresy_(std::move(adresy)),
+      stalyAdres_(stalyAdres),
+      ustawienia_(std::move(ustawienia)) {
+    wczytajStan();
+}
+
+bool Aktualizacja::sladyZgodne() const {
+    for (const auto& [sciezka, plik] : spis_) {
+        auto zapisany = slady_.find(sciezka);
+        if (zapisany == slady_.end()) return false;
+        auto teraz = sladPliku(gra + sciezka);
+        if (!teraz || !(*teraz == zapisany->second)) return false;
+    }
+    return true;
+}
+
+Aktualizacja::Cel Aktualizacja::celZainstalowany() const {
+    return Cel{numer_, skrotDanych(spisTekst_), 0, 0, adresy_, false};
+}
+
+Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
+    siec.ustawStop(false);
+    siec.adresy = adresy_;
+    postep.ustawA(0);
+    postep.ustawB(0);
+    postep.ustawC(0);
+
+    std::optional<Wydanie> wydanie;
+    if (auto dane = siec.pobierz("wydanie-mac.txt", limitWydania, przebiegowWydania)) {
+        wydanie = czytajWydanie(*dane);
+    }
+    if (wydanie && wydanie->numer < 1) wydanie.reset();
+
+    Cel cel;
+    if (!wydanie) {
+        if (!napraw || spis_.empty()) {
+            if (spis_.empty()) return Stan::brakSieci;
+            return sladyZgodne() ? Stan::brakSieciAleMozna : Stan::brakSieci;
+        }
+        cel = celZainstalowany();  // a repair without network
+    } else if (wydanie->numer < numer_) {
+        loguj("serwer podał starsze wydanie " + std::to_string(wydanie->numer) + ", zostaje " +
+              std::to_string(numer_));
+        cel = celZainstalowany();
+    } else {
+        cel = Cel{wydanie->numer, wydanie->spis,   wydanie->spisIle, wydanie->spisSpakowany,
+                  wydanie->adresy, true};
+        if (!bezProgramu && wymienProgram(*wydanie, postep)) return Stan::nowyProgram;
+    }
+
+    if (!spis_.empty() && skrotDanych(spisTekst_) == cel.skrot) {
+        if (!napraw && sladyZgodne()) {
+            if (cel.zWydania && cel.numer != numer_) {
+                zapiszStan(spisTekst_, spis_, cel.numer, cel.adresy);
+            }
+            return Stan::gotowe;
+        }
+        return planujIOdbuduj(spisTekst_, cel, napraw, postep);
+    }
+
+    std::string sciezka = "spis/" + cel.skrot + (cel.spakowane > 0 ? ".z" : "");
+    auto dane =
+        siec.pobierz(sciezka, cel.spakowane > 0 ? cel.spakowane : cel.ile, przebiegowSpisu);
+    if (!dane) {
+        if (spis_.empty()) return Stan::brakSieci;
+        return sladyZgodne() ? Stan::brakSieciAleMozna : Stan::brakSieci;
+    }
+    if (cel.spakowane > 0) {
+        auto czyste = rozpakuj(*dane, cel.ile);
+        if (!czyste) return Stan::brakSieci;
+        dane = std::move(czyste);
+    }
+    if (skrotDanych(*dane) != cel.skrot) return Stan::brakSieci;
+    return planujIOdbuduj(*dane, cel, napraw, postep);
+}
+
+Stan Aktualizacja::planujIOdbuduj(const std::string& tekst, const Cel& cel, bool napraw,
+                                  Postep& postep) {
+    auto mapa = czytajSpis(tekst);
+    if (!mapa) return Stan::bladPlikow;
+    utworzFoldery(gra);
+
+    Plan plan = klasyfikuj(gra, *mapa, napraw, spis_, slady_);
+    if (!sprawdzPliki(gra, *mapa, plan, siec, postep)) return Stan::brakSieci;
+    if (!plan.doPobrania.empty() && graDziala_ && graDziala_()) return Stan::graDziala;
+
+    std::int64_t rozmiar = sumaRozmiarow(*mapa, plan.doPobrania);
+    std::int64_t potrzeba = potrzebneMiejsce(rozmiar);
+    auto wolne = ustawienia_.wolneMiejsce ? ustawienia_.wolneMiejsce(gra)
+                                          : platforma::wolneMiejsce(gra);
+    if (wolne && *wolne > 0 && *wolne < potrzeba) {
+        potrzeba_ = potrzeba;
+        return Stan::brakMiejsca;
+    }
+    return odbuduj(tekst, *mapa, cel, plan.doPobrania, rozmiar, postep);
+}
+
+}  // namespace zimbrel

@@ -1,0 +1,106 @@
+// The update engine: one folder of game files kept equal to the current release.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/slad.h"
+#include "engine/stan.h"
+#include "release/siec.h"
+#include "release/spis.h"
+#include "release/wydanie.h"
+#include "shared/postep.h"
+
+namespace zimbrel {
+
+// What the engine asks of its surroundings; the defaults are the real system's. Tests and
+// diagnostics may replace any of them.
+struct UstawieniaSilnika {
+    UstawieniaSieci siec;
+    // Bytes free on the volume holding a path, or nothing; default platforma::wolneMiejsce.
+    std::function<std::optional<std::int64_t>(const std::string&)> wolneMiejsce;
+    // The running start program's executable; empty: platforma::sciezkaProgramu().
+    std::string wlasnyProgram;
+};
+
+// One per start-program process; serves every run of it, one run at a time. The installed
+// release (`numer`, `spisTekst`, `spis`, `slady`) is read from the state files at construction
+// and replaced only by a successful state save.
+class Aktualizacja {
+public:
+    // `folder` is the base folder B, without a trailing slash: the game lives in B + "/gra/",
+    // a newer start program in B + "/program". `adresy` are the configured server addresses;
+    // with `stalyAdres` the addresses remembered in the state file are ignored. `graDziala`
+    // answers whether the game is running; it is asked before any game file is rewritten.
+    // Reads the state files; a missing or unusable state leaves `numer` 0.
+    Aktualizacja(const std::string& folder, std::vector<std::string> adresy, bool stalyAdres,
+                 std::function<bool()> graDziala, UstawieniaSilnika ustawienia = {});
+    Aktualizacja(const Aktualizacja&) = delete;
+    Aktualizacja& operator=(const Aktualizacja&) = delete;
+
+    // One check, update or repair. `napraw` verifies every file by its digest and lets a run
+    // without network repair from local data; `bezProgramu` skips the start-program check.
+    // Writes the phase, amount and total into `postep`. Blocking; never on the main thread.
+    // The stop flag of `siec` ends it early (with brakSieci where it was looking).
+    Stan aktualizuj(bool napraw, bool bezProgramu, Postep& postep);
+
+    const std::string gra;      // B + "/gra/"
+    const std::string program;  // B + "/program"
+    Siec siec;                  // the controller raises its stop flag at termination
+
+    // The installed release number; 0: nothing installed is recorded.
+    std::int64_t numer() const { return numer_; }
+    // The free space a run found necessary; set only on the way to brakMiejsca.
+    std::int64_t potrzeba() const { return potrzeba_; }
+    const std::vector<std::string>& adresy() const { return adresy_; }
+    const std::string& spisTekst() const { return spisTekst_; }
+    const Spis& spis() const { return spis_; }
+    const Slady& slady() const { return slady_; }
+
+    // The quick check: true when every file of the installed manifest has a fingerprint and its
+    // file's current fingerprint equals it. Reads metadata only; an empty manifest passes.
+    bool sladyZgodne() const;
+
+    // Saves the state: fingerprints every file of `mapa` (false, with nothing written, when one
+    // is missing or not a regular file), deletes ".stan", writes `tekst` to ".spis" and then the
+    // new ".stan", both atomically. True when both were written; the installed-release fields
+    // then describe the new state.
+    bool zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,
+                    const std::vector<std::string>& adresy);
+
+private:
+    // What a run works towards: the release or the installed manifest.
+    struct Cel {
+        std::int64_t numer = 0;
+        std::string skrot;
+        std::int64_t ile = 0;
+        std::int64_t spakowane = 0;
+        std::vector<std::string> adresy;
+        bool zWydania = false;
+    };
+
+    void wczytajStan();
+    Cel celZainstalowany() const;
+    // The start-program check; true when a verified new start program waits at `program`.
+    bool wymienProgram(const Wydanie& wydanie, Postep& postep);
+    // Planning and verification, then rebuild and commit, for the target manifest `tekst`.
+    Stan planujIOdbuduj(const std::string& tekst, const Cel& cel, bool napraw, Postep& postep);
+    Stan odbuduj(const std::string& tekst, const Spis& mapa, const Cel& cel,
+                 const std::vector<std::string>& doPobrania, std::int64_t rozmiar,
+                 Postep& postep);
+
+    std::int64_t numer_ = 0;
+    std::int64_t potrzeba_ = 0;
+    std::function<bool()> graDziala_;
+    std::vector<std::string> adresy_;
+    std::string spisTekst_;
+    Spis spis_;
+    Slady slady_;
+    bool stalyAdres_;
+    UstawieniaSilnika ustawienia_;
+};
+
+}  // namespace zimbrel

@@ -1,0 +1,38 @@
+// Placing the chunks of a file being rebuilt from what already lies on the disk.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/zadanie.h"
+#include "release/spis.h"
+#include "shared/postep.h"
+
+namespace zimbrel {
+
+// Chunk digest to its offset in the previous version of a file.
+using MapaUzycia = std::map<std::string, std::int64_t>;
+
+// Bytes a chunk costs to download: its packed length when above 0, else its plain length.
+inline std::int64_t rozmiarPobrania(const Kawalek& k) { return k.spakowane > 0 ? k.spakowane : k.ile; }
+
+// The reuse map of the previous version `stary`: each digest at the offset of its first
+// occurrence.
+MapaUzycia mapaUzycia(const Plik& stary);
+
+// One positioned write of all of `dane` at `miejsce`; true only when every byte was written
+// (a short write is a failure, it is not continued).
+bool zapiszNaMiejscu(int uchwyt, std::int64_t miejsce, std::string_view dane);
+
+// Places one chunk of the file open at `uchwyt`, at `miejsce`: keeps it when `wMiejscu` is set
+// and the bytes there already verify; else copies it from the old file `stary` (-1: none) when
+// `mapa` knows where it was and those bytes verify; else appends a task to `kolejka`. Never
+// fails. Advances `miejsce` by the chunk's length and adds that length to `postep`.
+void przygotujKawalek(bool wMiejscu, int uchwyt, std::int64_t& miejsce, const Kawalek& k,
+                      int stary, const MapaUzycia& mapa, std::vector<Zadanie>& kolejka,
+                      Postep& postep);
+
+}  // namespace zimbrel

@@ -1,0 +1,44 @@
+// Deciding, file by file, what stays, what is read to be sure, and what is rebuilt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/slad.h"
+#include "release/spis.h"
+#include "shared/postep.h"
+#include "shared/zatrzymanie.h"
+
+namespace zimbrel {
+
+// Manifest paths in ascending order: files to rebuild, and files whose size is right but whose
+// content must be confirmed by digest.
+struct Plan {
+    std::vector<std::string> doPobrania;
+    std::vector<std::string> doSprawdzenia;
+};
+
+// Classifies every file of `cel` from metadata alone. A missing file or one that is not a
+// regular file is rebuilt. With `napraw` a file of the right size is verified, any other
+// rebuilt. Otherwise a file whose fingerprint equals the one saved with the installed manifest
+// `spis` stays when its digest is unchanged and is rebuilt when it changed; every other file is
+// verified when its size is right, else rebuilt.
+Plan klasyfikuj(const std::string& gra, const Spis& cel, bool napraw, const Spis& spis,
+                const Slady& slady);
+
+// The verification pass: hashes every file of `plan.doSprawdzenia` in order and appends each
+// whose digest differs from `cel` to `plan.doPobrania`; the verify list is consumed. Progress:
+// phase 3 over the summed sizes, advanced file by file. Does nothing for an empty verify list.
+// False when the stop flag is raised at the end (every file hashed after it failed).
+bool sprawdzPliki(const std::string& gra, const Spis& cel, Plan& plan, const Zatrzymanie& stop,
+                  Postep& postep);
+
+// The sum of the target sizes of `sciezki`.
+std::int64_t sumaRozmiarow(const Spis& cel, const std::vector<std::string>& sciezki);
+
+// Free space a rebuild of `rozmiar` bytes needs: each file is a second complete copy, plus 50 MiB.
+constexpr std::int64_t zapasMiejsca = 52428800;
+inline std::int64_t potrzebneMiejsce(std::int64_t rozmiar) { return rozmiar + zapasMiejsca; }
+
+}  // namespace zimbrel

@@ -1,0 +1,44 @@
+// The text of the state file ".stan": release number, remembered addresses, fingerprints.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/slad.h"
+
+namespace zimbrel {
+
+// What a ".stan" file says.
+struct StanLokalny {
+    std::int64_t numer = 0;
+    std::vector<std::string> adresy;  // remembered addresses, in file order
+    Slady slady;
+};
+
+// Reads the text of ".stan". Nothing when it is not UTF-8, has no line, or its first line is not
+// exactly "ZBSTAN1", a number and `skrotSpisu` (the digest text of the installed manifest).
+// Further lines: "f ile czas path" (ile at least 0; a later line for a path wins) and
+// "adres A"; every other line is skipped.
+std::optional<StanLokalny> czytajStanLokalny(std::string_view tekst, std::string_view skrotSpisu);
+
+// The header line "ZBSTAN1 numer skrot" and one "adres" line per address, each ended by LF.
+std::string naglowekStanu(std::int64_t numer, std::string_view skrotSpisu,
+                          const std::vector<std::string>& adresy);
+
+// The line "f ile czas path" ended by LF.
+std::string liniaSladu(const std::string& sciezka, const Slad& s);
+
+// The remembered addresses, then each of `obecne` not yet among them, in order.
+std::vector<std::string> scalAdresy(const std::vector<std::string>& zapamietane,
+                                    const std::vector<std::string>& obecne);
+
+// A decimal number with an optional leading "+" or "-" within 64 bits; nothing otherwise.
+std::optional<std::int64_t> liczbaDziesietna(std::string_view slowo);
+
+// True when `dane` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool poprawneUtf8(std::string_view dane);
+
+}  // namespace zimbrel
