@@ -1,0 +1,161 @@
+#include "platform/nowa_instancja.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/proces.h"
+
+namespace zimbrel::platforma {
+namespace {
+
+// An owned file descriptor, closed on destruction.
+class Deskryptor {
+  public:
+    explicit Deskryptor(int fd = -1) : fd_(fd) {}
+    ~Deskryptor() { zamknij(); }
+    Deskryptor(const Deskryptor&) = delete;
+    Deskryptor& operator=(const Deskryptor&) = delete;
+    int fd() const { return fd_; }
+    void zamknij() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+};
+
+// `fd` moved to a number of 3 or more, so that placing the standard streams cannot overwrite
+// it (the process may have been started with some of them closed). Close-on-exec.
+Deskryptor ponadStandardowe(int fd) {
+    if (fd < 0 || fd > 2) return Deskryptor(fd);
+    int nowy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return Deskryptor(nowy);
+}
+
+// In a child: reports `blad` through the pipe and ends at once. Async-signal-safe.
+[[noreturn]] void porzuc(int pisz, int blad) {
+    ssize_t zapisane = ::write(pisz, &blad, sizeof blad);
+    (void)zapisane;
+    ::_exit(127);
+}
+
+// Everything the child needs, prepared before the fork: after it, only async-signal-safe calls.
+struct Przygotowanie {
+    std::vector<std::string> teksty;  // argv entries, then "NAME=value" entries
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    int limitDeskryptorow = 1024;
+};
+
+Przygotowanie przygotuj(const std::string& program, const std::vector<std::string>& argumenty,
+                        const std::map<std::string, std::string>& zmienne) {
+    Przygotowanie p;
+    auto srodowisko = srodowiskoNowegoProgramu(zmienne);
+    p.teksty.reserve(1 + argumenty.size() + srodowisko.size());
+    p.teksty.push_back(program);
+    p.teksty.insert(p.teksty.end(), argumenty.begin(), argumenty.end());
+    for (const auto& [nazwa, wartosc] : srodowisko) p.teksty.push_back(nazwa + "=" + wartosc);
+    std::size_t ileArg = 1 + argumenty.size();
+    for (std::size_t i = 0; i < p.teksty.size(); ++i) {
+        (i < ileArg ? p.argv : p.envp).push_back(p.teksty[i].data());
+    }
+    p.argv.push_back(nullptr);
+    p.envp.push_back(nullptr);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        p.limitDeskryptorow = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
+    }
+    return p;
+}
+
+// The grandchild: becomes the new program or reports why it could not.
+[[noreturn]] void wnuk(const Przygotowanie& p, int pustka, int pisz) {
+    if (::setsid() < 0) porzuc(pisz, errno);
+    struct sigaction domyslna {};
+    domyslna.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &domyslna, nullptr);
+    }
+    sigset_t pusty;
+    ::sigemptyset(&pusty);
+    ::sigprocmask(SIG_SETMASK, &pusty, nullptr);
+    for (int s = 0; s < 3; ++s) {
+        if (::dup2(pustka, s) < 0) porzuc(pisz, errno);
+    }
+    // Nothing else this process holds goes on to the program.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < p.limitDeskryptorow; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    ::execve(p.argv[0], p.argv.data(), p.envp.data());
+    porzuc(pisz, errno);
+}
+
+Otwarcie blad(int kod) {
+    return Otwarcie{false, std::strerror(kod)};
+}
+
+}  // namespace
+
+std::map<std::string, std::string> srodowiskoNowegoProgramu(
+    const std::map<std::string, std::string>& zmienne) {
+    std::map<std::string, std::string> wynik = srodowiskoProcesu();
+    std::erase_if(wynik, [](const auto& wpis) { return wpis.first.starts_with("ZIMBREL_"); });
+    for (const auto& [nazwa, wartosc] : zmienne) wynik[nazwa] = wartosc;
+    return wynik;
+}
+
+Otwarcie otworzNowaInstancje(const std::string& program, const std::vector<std::string>& argumenty,
+                             const std::map<std::string, std::string>& zmienne) {
+    for (const auto& [nazwa, wartosc] : zmienne) {
+        if (nazwa.empty() || nazwa.find('=') != std::string::npos ||
+            nazwa.find('\0') != std::string::npos) {
+            return blad(EINVAL);
+        }
+    }
+    Przygotowanie p = przygotuj(program, argumenty, zmienne);
+    Deskryptor pustka = ponadStandardowe(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (pustka.fd() < 0) return blad(errno);
+    int rury[2];
+    if (::pipe2(rury, O_CLOEXEC) != 0) return blad(errno);
+    Deskryptor czytaj = ponadStandardowe(rury[0]);
+    Deskryptor pisz = ponadStandardowe(rury[1]);
+    if (czytaj.fd() < 0 || pisz.fd() < 0) return blad(EMFILE);
+
+    // Two forks: the middle process ends at once, so the program is reparented away from us
+    // and its end never leaves a zombie here.
+    pid_t srodkowy = ::fork();
+    if (srodkowy < 0) return blad(errno);
+    if (srodkowy == 0) {
+        pid_t w = ::fork();
+        if (w < 0) porzuc(pisz.fd(), errno);
+        if (w == 0) wnuk(p, pustka.fd(), pisz.fd());
+        ::_exit(0);
+    }
+    pisz.zamknij();
+    int status = 0;
+    pid_t zebrany;
+    while ((zebrany = ::waitpid(srodkowy, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // Someone else may reap children of this process; then only the pipe tells.
+    bool srodkowyDobrze = zebrany < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The pipe closes without data when the program's image is loaded (close-on-exec).
+    int kod = 0;
+    ssize_t n;
+    while ((n = ::read(czytaj.fd(), &kod, sizeof kod)) < 0 && errno == EINTR) {
+    }
+    if (n == static_cast<ssize_t>(sizeof kod)) return blad(kod);
+    if (n != 0) return blad(EIO);
+    if (!srodkowyDobrze) return blad(ECHILD);
+    return Otwarcie{true, {}};
+}
+
+}  // namespace zimbrel::platforma

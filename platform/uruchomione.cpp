@@ -1,0 +1,72 @@
+#include "platform/uruchomione.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+namespace zimbrel::platforma {
+namespace {
+
+struct ZamknijKatalog {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// The executable path of process `pid`, without the " (deleted)" mark; empty when unknown
+// (the process is gone, is a zombie or kernel thread, or belongs to another user).
+std::string sciezkaWykonywanego(const std::string& pid) {
+    std::string bufor(4096, '\0');
+    ssize_t n = ::readlink(("/proc/" + pid + "/exe").c_str(), bufor.data(), bufor.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= bufor.size()) return {};
+    bufor.resize(static_cast<std::size_t>(n));
+    constexpr std::string_view usuniety = " (deleted)";
+    if (bufor.ends_with(usuniety)) bufor.resize(bufor.size() - usuniety.size());
+    return bufor;
+}
+
+// The state letter of process `pid` from /proc/PID/stat (the field after the closing
+// parenthesis of the name), '?' when unreadable.
+char stanProcesu(const std::string& pid) {
+    int fd = ::open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return '?';
+    char bufor[512];
+    ssize_t n = ::read(fd, bufor, sizeof bufor);
+    ::close(fd);
+    if (n <= 0) return '?';
+    std::string_view tekst(bufor, static_cast<std::size_t>(n));
+    auto nawias = tekst.rfind(')');
+    if (nawias == std::string_view::npos || nawias + 2 >= tekst.size()) return '?';
+    return tekst[nawias + 2];
+}
+
+bool pasuje(std::string_view sciezka, std::string_view koncowka) {
+    if (koncowka.empty() || !sciezka.ends_with(koncowka)) return false;
+    std::size_t przed = sciezka.size() - koncowka.size();
+    return przed == 0 || sciezka[przed - 1] == '/' || koncowka.front() == '/';
+}
+
+}  // namespace
+
+bool dzialaProgram(std::string_view koncowka) {
+    std::unique_ptr<DIR, ZamknijKatalog> proc(::opendir("/proc"));
+    if (!proc) return false;
+    while (dirent* wpis = ::readdir(proc.get())) {
+        std::string_view nazwa = wpis->d_name;
+        if (nazwa.empty() || nazwa.find_first_not_of("0123456789") != std::string_view::npos) {
+            continue;
+        }
+        std::string pid(nazwa);
+        if (!pasuje(sciezkaWykonywanego(pid), koncowka)) continue;
+        char stan = stanProcesu(pid);
+        if (stan != 'Z' && stan != 'X' && stan != 'x' && stan != '?') return true;
+    }
+    return false;
+}
+
+bool dzialaGra() {
+    return dzialaProgram(programGry);
+}
+
+}  // namespace zimbrel::platforma

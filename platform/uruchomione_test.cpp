@@ -1,0 +1,90 @@
+#include "platform/uruchomione.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/wspolne/folder_tymczasowy.h"
+
+extern char** environ;
+
+namespace zimbrel::platforma {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of sleep placed as the game executable of a game folder inside a temporary folder.
+// Other tests may run a game at the same time, so the checks ask for this folder's game only.
+class UruchomioneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gra = folder / std::string(programGry);
+        fs::create_directories(fs::path(gra).parent_path());
+        fs::copy_file("/bin/sleep", gra);
+        koncowka = fs::path(folder.sciezka()).filename().string() + "/" + std::string(programGry);
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    void uruchom() {
+        char* argv[] = {gra.data(), const_cast<char*>("60"), nullptr};
+        ASSERT_EQ(::posix_spawn(&pid, gra.c_str(), nullptr, nullptr, argv, environ), 0);
+    }
+    // Whether this folder's game is seen running within 10 s.
+    bool widacGre() {
+        auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!dzialaProgram(koncowka)) {
+            if (std::chrono::steady_clock::now() > koniec) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    testy::FolderTymczasowy folder;
+    std::string gra, koncowka;
+    pid_t pid = -1;
+};
+
+TEST_F(UruchomioneTest, SeesLiveGameOnlyByWholePathComponents) {
+    EXPECT_FALSE(dzialaProgram(koncowka));
+    uruchom();
+    EXPECT_TRUE(widacGre());
+    EXPECT_TRUE(dzialaGra());
+    EXPECT_TRUE(dzialaProgram("/" + koncowka));
+    EXPECT_FALSE(dzialaProgram(koncowka.substr(1)));  // ends inside a folder name
+    EXPECT_FALSE(dzialaProgram(koncowka + "x"));
+    EXPECT_FALSE(dzialaProgram(""));
+}
+
+TEST_F(UruchomioneTest, GameReplacedByUpdateStillRuns) {
+    uruchom();
+    ASSERT_TRUE(widacGre());
+    // An update writes the new file beside the old one and renames it over.
+    testy::zapiszPlik(gra + ".nowy", "nowa wersja");
+    fs::rename(gra + ".nowy", gra);
+    EXPECT_TRUE(dzialaProgram(koncowka));
+    fs::remove(gra);
+    EXPECT_TRUE(dzialaProgram(koncowka));
+}
+
+TEST_F(UruchomioneTest, ZombieDoesNotCount) {
+    uruchom();
+    ASSERT_TRUE(widacGre());
+    ::kill(pid, SIGKILL);
+    // Not reaped yet, so it stays a zombie until TearDown.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(dzialaProgram(koncowka));
+}
+
+}  // namespace
+}  // namespace zimbrel::platforma
