@@ -1,0 +1,34 @@
+// The one borderless window of the start program, with its view and close button.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace zimbrel {
+
+class Widok;
+class Zamknij;
+
+// A frameless top-level window of fixed size; it holds the view as its whole content.
+class Okno : public QWidget {
+public:
+    explicit Okno(const QRect& tresc);
+
+    // Makes `widok` the content (it becomes a child filling the window).
+    void ustawWidok(Widok* widok);
+};
+
+struct OknoProgramu {
+    std::unique_ptr<Okno> okno;
+    Widok* widok = nullptr;       // owned by the window
+    Zamknij* zamknij = nullptr;   // owned by the view
+};
+
+// The view (800×500), the window around it, titled "Zimbrel" and centred on the screen, the
+// close button 10 points from the top and right edges, and the Quit command (Ctrl+Q, "Zamknij
+// Zimbrel" / "Quit Zimbrel"). The close button and Quit call `zakoncz`. The window is not shown.
+OknoProgramu zbudujOkno(std::function<void()> zakoncz);
+
+}  // namespace zimbrel

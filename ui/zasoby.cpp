@@ -1,0 +1,93 @@
+#include "ui/zasoby.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/sekcje.h"
+
+namespace zimbrel {
+namespace {
+
+struct Globalne {
+    Zasoby z;
+    bool ustawione = false;
+};
+
+Globalne& globalne() {
+    static Globalne g;
+    return g;
+}
+
+QFont pogrubionaSystemowa(double punkty) {
+    QFont f = QGuiApplication::font();
+    f.setWeight(QFont::Bold);
+    ustawRozmiar(f, punkty);
+    return f;
+}
+
+QImage obraz(const std::optional<std::string>& dane) {
+    if (!dane || dane->empty()) return {};
+    return QImage::fromData(QByteArray::fromRawData(dane->data(), qsizetype(dane->size())));
+}
+
+}  // namespace
+
+void ustawRozmiar(QFont& czcionka, double punkty) {
+    double dpi = 96;
+    if (QScreen* ekran = QGuiApplication::primaryScreen(); ekran && ekran->logicalDotsPerInchY() > 0) {
+        dpi = ekran->logicalDotsPerInchY();
+    }
+    czcionka.setPointSizeF(punkty * 72.0 / dpi);
+}
+
+QFont czcionka(const std::optional<std::string>& dane, double punkty) {
+    if (!dane || dane->empty()) return pogrubionaSystemowa(punkty);
+    int id = QFontDatabase::addApplicationFontFromData(QByteArray(dane->data(), qsizetype(dane->size())));
+    QStringList rodziny = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (rodziny.isEmpty()) return pogrubionaSystemowa(punkty);
+    QFont f(rodziny.front());
+    // The file holds one style; ask for exactly it, so nothing is synthesised.
+    QStringList style = QFontDatabase::styles(rodziny.front());
+    if (!style.isEmpty()) {
+        f.setStyleName(style.front());
+        f.setWeight(QFont::Weight(QFontDatabase::weight(rodziny.front(), style.front())));
+    }
+    ustawRozmiar(f, punkty);
+    return f;
+}
+
+Zasoby wczytajZasoby() {
+    auto ozdobne = platforma::daneSekcji(ZIMBREL_SEKCJA_OZDOBNE);
+    auto zwykle = platforma::daneSekcji(ZIMBREL_SEKCJA_ZWYKLE);
+    Zasoby z;
+    z.czcionkaTytulu = czcionka(ozdobne, 21);
+    z.czcionkaOpisu = czcionka(zwykle, 14.5);
+    z.czcionkaGuzika = czcionka(ozdobne, 17);
+    z.obrazTla = obraz(platforma::daneSekcji(ZIMBREL_SEKCJA_TLO));
+    return z;
+}
+
+const Zasoby& zasoby() {
+    Globalne& g = globalne();
+    if (!g.ustawione) {
+        ustawZasoby(Zasoby{pogrubionaSystemowa(21), pogrubionaSystemowa(14.5),
+                           pogrubionaSystemowa(17), QImage()});
+    }
+    return g.z;
+}
+
+void ustawZasoby(Zasoby z) {
+    globalne().z = std::move(z);
+    globalne().ustawione = true;
+}
+
+QIcon ikonaAplikacji(const std::string& pakiet) {
+    QString plik = QString::fromStdString(pakiet + "/Contents/Resources/Zimbrel.icns");
+    if (!QFile::exists(plik)) return {};
+    QIcon ikona(plik);
+    return ikona.availableSizes().isEmpty() ? QIcon() : ikona;
+}
+
+}  // namespace zimbrel
