@@ -110,6 +110,11 @@ class GraTest : public ::testing::Test {
         zmienne["QT_QPA_PLATFORM"] = "xcb";
         zmienne.erase("WAYLAND_DISPLAY");
         zmienne["ZIMBREL_GRA_RAPORT"] = raport;
+        // libxkbcommon-x11, under Qt's X11 platform, copies atom names that carry no NUL with
+        // strndup, which the strict string checks of AddressSanitizer take for an overflow.
+        if (auto asan = zmienne.find("ASAN_OPTIONS"); asan != zmienne.end()) {
+            asan->second += ":strict_string_checks=0";
+        }
     }
     // The first window of process `pid` seen within 60 s.
     std::optional<OknoNaEkranie> oknoProcesu(pid_t pid) {
