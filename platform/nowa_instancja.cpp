@@ -135,7 +135,8 @@ Otwarcie otworzNowaInstancje(const std::string& program, const std::vector<std::
     pid_t srodkowy = ::fork();
     if (srodkowy < 0) return blad(errno);
     if (srodkowy == 0) {
-        pid_t w = ::fork();
+        // Another thread may have held a lock at the fork: only the async-signal-safe _Fork.
+        pid_t w = ::_Fork();
         if (w < 0) porzuc(pisz.fd(), errno);
         if (w == 0) wnuk(p, pustka.fd(), pisz.fd());
         ::_exit(0);
