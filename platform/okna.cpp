@@ -99,10 +99,15 @@ std::vector<xcb_window_t> dzieci(const Polaczenie& p, xcb_window_t okno) {
     return std::vector<xcb_window_t>(d, d + xcb_query_tree_children_length(r.get()));
 }
 
-bool widoczne(const Polaczenie& p, xcb_window_t okno) {
-    auto r = odpowiedz(
-        xcb_get_window_attributes_reply(p.c(), xcb_get_window_attributes(p.c(), okno), nullptr));
+// Mapped with all its ancestors, and drawn (not an input-only window).
+bool widoczne(const xcb_get_window_attributes_reply_t* r) {
     return r && r->map_state == XCB_MAP_STATE_VIEWABLE && r->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+}
+
+bool widoczne(const Polaczenie& p, xcb_window_t okno) {
+    return widoczne(odpowiedz(xcb_get_window_attributes_reply(
+                                  p.c(), xcb_get_window_attributes(p.c(), okno), nullptr))
+                        .get());
 }
 
 // The application's window for a top-level window: itself when it carries WM_STATE or
@@ -131,9 +136,8 @@ std::vector<OknoNaEkranie> lista(const Polaczenie& p) {
     for (xcb_window_t o : gorne) ciasteczka.push_back(xcb_get_window_attributes(p.c(), o));
     std::vector<bool> widac(gorne.size());
     for (std::size_t i = 0; i < gorne.size(); ++i) {
-        auto r = odpowiedz(xcb_get_window_attributes_reply(p.c(), ciasteczka[i], nullptr));
-        widac[i] =
-            r && r->map_state == XCB_MAP_STATE_VIEWABLE && r->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+        widac[i] = widoczne(
+            odpowiedz(xcb_get_window_attributes_reply(p.c(), ciasteczka[i], nullptr)).get());
     }
     std::vector<OknoNaEkranie> wynik;
     for (std::size_t i = gorne.size(); i-- > 0;) {
