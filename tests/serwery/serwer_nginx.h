@@ -1,0 +1,73 @@
+// A real nginx serving a folder over HTTP and HTTPS on 127.0.0.1, for the tests that use it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/serwery/certyfikaty.h"
+#include "tests/wspolne/folder_tymczasowy.h"
+
+namespace zimbrel::testy {
+
+// Starts /usr/sbin/nginx as a child process in the foreground, with its prefix, configuration,
+// pid file, logs and a fresh certificate authority in its own temporary folder, listening on two
+// ports of 127.0.0.1 that the kernel picked free (tried again with others if one was taken).
+// The destructor stops it; it also dies with the thread that created it (PR_SET_PDEATHSIG), so
+// create it on a thread that outlives it, usually the test's own.
+class SerwerNginx {
+public:
+    // Serves `folder` (an existing folder; its files are read at each request).
+    explicit SerwerNginx(std::string folder);
+    // Serves a fresh empty folder of its own; see `folder()` and `dodajPlik`.
+    SerwerNginx();
+    ~SerwerNginx();
+    SerwerNginx(const SerwerNginx&) = delete;
+    SerwerNginx& operator=(const SerwerNginx&) = delete;
+
+    // True when nginx runs and accepts; otherwise the reason went to stderr.
+    bool dziala() const { return pid_ > 0; }
+
+    // The folder served at "/".
+    const std::string& folder() const { return folder_; }
+    // Writes `tresc` to `sciezka` (relative, folders created as needed) inside the served folder.
+    bool dodajPlik(const std::string& sciezka, std::string_view tresc) const;
+
+    // Base addresses ending in "/": "http://127.0.0.1:PORT/" and "https://127.0.0.1:PORT/".
+    std::string adresHttp() const;
+    std::string adresHttps() const;
+    int portHttp() const { return portHttp_; }
+    int portHttps() const { return portHttps_; }
+
+    // The PEM file of the authority that signed the server's certificate (for 127.0.0.1, ::1 and
+    // localhost): what a client must be told to trust.
+    const std::string& plikCA() const { return certyfikaty_.ca; }
+
+    // Request targets of every finished request, in order, from the access log ("/a/b.txt").
+    // A line is written when nginx has sent the response, a moment after the client has it.
+    std::vector<std::string> zadania() const;
+    // Waits until the access log holds at least `n` requests; false after `czas`.
+    bool czekajNaZadania(std::size_t n,
+                         std::chrono::milliseconds czas = std::chrono::seconds(5)) const;
+
+    // nginx's error log, for a failing test's message.
+    std::string bledy() const;
+
+private:
+    enum class Start { dziala, zajetyPort, blad };
+    bool uruchom();
+    Start uruchomNaPortach();
+    void zatrzymaj();
+
+    FolderTymczasowy tmp_;
+    std::string folder_;
+    Certyfikaty certyfikaty_;
+    int portHttp_ = 0;
+    int portHttps_ = 0;
+    pid_t pid_ = -1;
+};
+
+}  // namespace zimbrel::testy

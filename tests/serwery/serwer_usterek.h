@@ -1,0 +1,84 @@
+// A small HTTP/1.1 server inside the test process that answers each path as it is told,
+// for faults nginx cannot show: stalls, resets, wrong lengths, changing answers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zimbrel::testy {
+
+// One programmed answer.
+struct Odpowiedz {
+    int status = 200;
+    std::string tresc;            // the body bytes sent
+    std::int64_t dlugosc = -1;    // the Content-Length announced; -1: the body's own length
+    bool bezDlugosci = false;     // no Content-Length: the body ends when the connection closes
+    std::int64_t wyslijTylko = -1;  // send only this many body bytes, then stall (or reset); -1: all
+    bool zerwij = false;          // reset the connection (RST): at once when `wyslijTylko` is -1,
+                                  // else after those bytes
+    int zwlokaMs = 0;             // wait this long before the answer
+
+    // A complete answer of `status` with `tresc`.
+    static Odpowiedz zwykla(int status, std::string tresc);
+    // The header and `wyslijTylko` bytes of `tresc`, then nothing more until the client goes.
+    static Odpowiedz zatrzymana(std::string tresc, std::int64_t wyslijTylko);
+    // A reset of the connection instead of an answer.
+    static Odpowiedz zerwana();
+};
+
+// Listens on an ephemeral port of 127.0.0.1 with one thread for accepting and one per
+// connection (keep-alive is honoured). Paths that were not set answer 404. The destructor stops
+// every thread, also those stalling.
+class SerwerUsterek {
+public:
+    SerwerUsterek();
+    ~SerwerUsterek();
+    SerwerUsterek(const SerwerUsterek&) = delete;
+    SerwerUsterek& operator=(const SerwerUsterek&) = delete;
+
+    // True when it listens; otherwise the reason went to stderr.
+    bool dziala() const { return nasluch_ >= 0; }
+    // "http://127.0.0.1:PORT/".
+    std::string adres() const;
+    int port() const { return port_; }
+
+    // Answers for the request target `sciezka` ("/a/b.txt"): the n-th request gets the n-th
+    // answer, the last one repeats. Replaces earlier answers and restarts the sequence.
+    void ustaw(const std::string& sciezka, std::vector<Odpowiedz> kolejne);
+    void ustaw(const std::string& sciezka, Odpowiedz odpowiedz);
+
+    // How many requests for `sciezka` arrived (counted when the request head is read).
+    int ile(const std::string& sciezka) const;
+    // Every request target so far, in arrival order.
+    std::vector<std::string> zadania() const;
+    // The request heads (request line and headers, CR LF as sent) for `sciezka`, in order.
+    std::vector<std::string> naglowki(const std::string& sciezka) const;
+
+private:
+    struct Sciezka {
+        std::vector<Odpowiedz> kolejne;
+        std::vector<std::string> naglowki;
+    };
+    struct Polaczenie;
+
+    void przyjmuj();
+    void obsluz(int gniazdo);
+    // Records the request and picks its answer.
+    Odpowiedz zapisz(const std::string& sciezka, const std::string& glowa);
+
+    int nasluch_ = -1;
+    int port_ = 0;
+    int stopCzytaj_ = -1;  // becomes readable (end of file) once the server stops
+    int stopPisz_ = -1;
+    mutable std::mutex zamek_;  // guards sciezki_ and zadania_
+    std::map<std::string, Sciezka> sciezki_;
+    std::vector<std::string> zadania_;
+    std::thread watek_;
+};
+
+}  // namespace zimbrel::testy
