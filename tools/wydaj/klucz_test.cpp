@@ -1,0 +1,106 @@
+#include "tools/wydaj/klucz.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "release/wydanie.h"
+#include "tests/wspolne/folder_tymczasowy.h"
+#include "ustawienia_budowy.h"
+
+namespace zimbrel {
+namespace {
+
+using testy::FolderTymczasowy;
+
+bool openssl(const std::string& argumenty) {
+    return std::system(("openssl " + argumenty + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(KluczTest, CreatesAPrivateKeyFileOnceWithMode0600) {
+    FolderTymczasowy f;
+    std::string blad;
+    auto hex = utworzKlucz(f / "klucz.pem", &blad);
+    ASSERT_TRUE(hex) << blad;
+    EXPECT_EQ(hex->size(), 128u);
+    EXPECT_EQ(hex->find_first_not_of("0123456789abcdef"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(::stat((f / "klucz.pem").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(kluczPubliczny(f / "klucz.pem", &blad), hex);
+    // openssl agrees on the key and its public half.
+    ASSERT_TRUE(
+        openssl("pkey -in " + (f / "klucz.pem") + " -pubout -outform DER -out " + (f / "pub.der")));
+    std::string der = testy::czytajPlik(f / "pub.der");
+    EXPECT_EQ(naHex(der.substr(der.size() - 64)), *hex);
+
+    std::string pierwszy = testy::czytajPlik(f / "klucz.pem");
+    EXPECT_FALSE(utworzKlucz(f / "klucz.pem", &blad));
+    EXPECT_NE(blad.find(f / "klucz.pem"), std::string::npos) << blad;
+    EXPECT_NE(blad.find("already exists"), std::string::npos) << blad;
+    EXPECT_EQ(testy::czytajPlik(f / "klucz.pem"), pierwszy);
+    EXPECT_FALSE(utworzKlucz(f / "brak/klucz.pem", &blad));
+}
+
+TEST(KluczTest, SignaturesVerifyWithTheProjectsChecker) {
+    FolderTymczasowy f;
+    std::string blad;
+    auto k = KluczPodpisu::utworz(f / "k.pem", &blad);
+    ASSERT_TRUE(k) << blad;
+    for (std::string tekst :
+         {std::string("ZIMBREL1\nnumer 1\n"), std::string(), std::string(5000, 'q')}) {
+        std::string podpis = k->podpisz(tekst);
+        ASSERT_EQ(podpis.size(), 128u);
+        EXPECT_TRUE(sprawdzPodpis(tekst, podpis, k->publiczny()));
+        EXPECT_FALSE(sprawdzPodpis(tekst + "x", podpis, k->publiczny()));
+    }
+}
+
+TEST(KluczTest, TheBuildsDevelopmentKeyIsUsable) {
+    std::string plik = ZIMBREL_KLUCZ_DEWELOPERSKI;
+    if (plik.empty()) GTEST_SKIP() << "this build uses a release key given at configure time";
+    std::string blad;
+    auto k = KluczPodpisu::wczytaj(plik, &blad);
+    ASSERT_TRUE(k) << blad;
+    EXPECT_EQ(k->publicznyHex(), budowa::kluczWydania);
+}
+
+TEST(KluczTest, RefusesWhatIsNotAP256PrivateKey) {
+    FolderTymczasowy f;
+    ASSERT_TRUE(
+        openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " + (f / "rsa.pem")));
+    ASSERT_TRUE(
+        openssl("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out " + (f / "p384.pem")));
+    ASSERT_TRUE(openssl("genpkey -algorithm ED25519 -out " + (f / "ed.pem")));
+    ASSERT_TRUE(
+        openssl("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + (f / "p256.pem")));
+    ASSERT_TRUE(openssl("pkey -in " + (f / "p256.pem") + " -pubout -out " + (f / "pub.pem")));
+    ASSERT_TRUE(openssl("ec -in " + (f / "p256.pem") + " -out " + (f / "sec1.pem")));
+    testy::zapiszPlik(f / "smieci.pem",
+                      "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+    struct Przypadek {
+        std::string plik, powod;
+    } przypadki[] = {
+        {"rsa.pem", "not a P-256"},
+        {"p384.pem", "not a P-256"},
+        {"ed.pem", "not a P-256"},
+        {"pub.pem", "not a PEM private key"},
+        {"smieci.pem", "not a PEM private key"},
+        {"brak.pem", "cannot open"},
+    };
+    for (const auto& p : przypadki) {
+        std::string blad;
+        EXPECT_FALSE(KluczPodpisu::wczytaj(f / p.plik, &blad)) << p.plik;
+        EXPECT_NE(blad.find(f / p.plik), std::string::npos) << blad;
+        EXPECT_NE(blad.find(p.powod), std::string::npos) << blad;
+    }
+    std::string blad;
+    auto a = KluczPodpisu::wczytaj(f / "p256.pem", &blad);
+    auto b = KluczPodpisu::wczytaj(f / "sec1.pem", &blad);
+    ASSERT_TRUE(a && b) << blad;
+    EXPECT_EQ(a->publicznyHex(), b->publicznyHex());
+}
+
+}  // namespace
+}  // namespace zimbrel

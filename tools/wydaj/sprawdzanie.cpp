@@ -1,0 +1,242 @@
+#include "tools/wydaj/sprawdzanie.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "engine/skrot.h"
+#include "release/kawalek.h"
+#include "tools/wydaj/klucz.h"
+#include "tools/wydaj/wydawca.h"
+
+namespace zimbrel {
+namespace {
+
+constexpr std::int64_t najwiecejWydania = 65536;
+
+// Closes a descriptor when it goes out of scope.
+struct Deskryptor {
+    int fd;
+    ~Deskryptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The content of the store's file `sciezka` when it is a regular file of at most `limit` bytes;
+// nothing with `blad` set otherwise.
+std::optional<std::string> czytaj(const std::string& magazyn, const std::string& sciezka,
+                                  std::int64_t limit, std::string* blad) {
+    std::string plik = magazyn + "/" + sciezka;
+    Deskryptor d{::open(plik.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st;
+    if (d.fd < 0 || ::fstat(d.fd, &st) != 0) {
+        *blad = sciezka + ": " + (errno == ENOENT ? "missing" : std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *blad = sciezka + ": not a regular file";
+        return std::nullopt;
+    }
+    if (st.st_size > limit) {
+        *blad = sciezka + ": " + std::to_string(st.st_size) + " bytes, more than the " +
+                std::to_string(limit) + " a client accepts";
+        return std::nullopt;
+    }
+    std::string dane(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t mam = 0;
+    while (mam < dane.size()) {
+        ssize_t n = ::read(d.fd, dane.data() + mam, dane.size() - mam);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *blad = sciezka + ": cannot read";
+            return std::nullopt;
+        }
+        mam += static_cast<std::size_t>(n);
+    }
+    return dane;
+}
+
+// The plain bytes of an object of the store, checked as a client checks them: the stored size
+// equals the one announced, a packed object unpacks to exactly `ile` bytes, and the digest
+// matches. Nothing with `blad` set otherwise.
+std::optional<std::string> obiekt(const std::string& magazyn, const std::string& sciezka,
+                                  std::int64_t ile, std::int64_t spakowane, const std::string& sha,
+                                  std::string* blad) {
+    std::int64_t rozmiar = spakowane > 0 ? spakowane : ile;
+    auto dane = czytaj(magazyn, sciezka, rozmiar, blad);
+    if (!dane) return std::nullopt;
+    if (static_cast<std::int64_t>(dane->size()) != rozmiar) {
+        *blad = sciezka + ": " + std::to_string(dane->size()) + " bytes, the release says " +
+                std::to_string(rozmiar);
+        return std::nullopt;
+    }
+    if (spakowane > 0) {
+        dane = rozpakuj(*dane, ile);
+        if (!dane) {
+            *blad = sciezka + ": does not unpack to " + std::to_string(ile) + " bytes";
+            return std::nullopt;
+        }
+    }
+    if (skrotDanych(std::string_view(*dane)) != sha) {
+        *blad = sciezka + ": its content's SHA-256 is not " + sha;
+        return std::nullopt;
+    }
+    return dane;
+}
+
+// Why a descriptor that `czytajWydanie` refused was refused, as far as can be told.
+std::string dlaczegoOdrzucone(const std::string& dane, const KluczWydania& klucz) {
+    auto gdzie = dane.rfind("\npodpis ");
+    if (gdzie == std::string::npos) return "no signature line \"podpis ...\"";
+    std::string podpis = dane.substr(gdzie + 8);
+    auto bialy = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!podpis.empty() && bialy(podpis.back())) podpis.pop_back();
+    while (!podpis.empty() && bialy(podpis.front())) podpis.erase(0, 1);
+    if (!sprawdzPodpis(std::string_view(dane).substr(0, gdzie + 1), podpis, klucz))
+        return "the signature does not verify with this public key";
+    return "signed, but not a valid descriptor (first line, number, digests or lengths)";
+}
+
+// What the checking threads share: the problems found and the objects already checked.
+class Wspolne {
+  public:
+    void blad(std::string b) {
+        std::lock_guard z(zamek_);
+        if (widziane_.insert(b).second) bledy_.push_back(std::move(b));
+    }
+    // True the first time an object is seen.
+    bool nowy(const std::string& sciezka) {
+        std::lock_guard z(zamek_);
+        return obiekty_.insert(sciezka).second;
+    }
+    std::vector<std::string> bledy() const {
+        std::lock_guard z(zamek_);
+        return bledy_;
+    }
+    std::int64_t obiekty() const {
+        std::lock_guard z(zamek_);
+        return static_cast<std::int64_t>(obiekty_.size());
+    }
+
+  private:
+    mutable std::mutex zamek_;
+    std::vector<std::string> bledy_;
+    std::set<std::string> widziane_;
+    std::set<std::string> obiekty_;
+};
+
+// Checks every chunk of one file and that together they have the file's digest.
+void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const Plik& p,
+                 Wspolne& w) {
+    EVP_MD_CTX* k = EVP_MD_CTX_new();
+    bool ok = k && EVP_DigestInit_ex(k, EVP_sha256(), nullptr) == 1;
+    for (const auto& kaw : p.kawalki) {
+        std::string s = sciezkaKawalka(kaw);
+        w.nowy(s);
+        std::string blad;
+        auto dane = obiekt(magazyn, s, kaw.ile, kaw.spakowane, kaw.sha, &blad);
+        if (!dane) {
+            w.blad(blad + " (a chunk of " + sciezka + ")");
+            ok = false;
+            continue;
+        }
+        ok = ok && EVP_DigestUpdate(k, dane->data(), dane->size()) == 1;
+    }
+    unsigned char s[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (ok && EVP_DigestFinal_ex(k, s, &n) == 1 &&
+        naHex({reinterpret_cast<const char*>(s), n}) != p.sha)
+        w.blad(sciezka + ": its chunks do not add up to the file's SHA-256 " + p.sha);
+    EVP_MD_CTX_free(k);
+}
+
+}  // namespace
+
+WynikSprawdzenia sprawdz(const std::string& magazynWejscie, const KluczWydania& klucz,
+                         unsigned watki) {
+    WynikSprawdzenia wynik;
+    std::string magazyn = magazynWejscie;
+    while (magazyn.size() > 1 && magazyn.back() == '/') magazyn.pop_back();
+    std::string blad;
+
+    auto opis = czytaj(magazyn, "wydanie-mac.txt", najwiecejWydania, &blad);
+    if (!opis) {
+        wynik.bledy.push_back(blad);
+        return wynik;
+    }
+    wynik.wydanie = czytajWydanie(*opis, klucz);
+    if (!wynik.wydanie) {
+        wynik.bledy.push_back("wydanie-mac.txt: " + dlaczegoOdrzucone(*opis, klucz));
+        return wynik;
+    }
+    const Wydanie& w = *wynik.wydanie;
+    wynik.sprawdzone.push_back("wydanie-mac.txt: signature verified; release " +
+                               std::to_string(w.numer) + ", " + std::to_string(w.adresy.size()) +
+                               " address(es)");
+    for (const auto& a : w.adresy)
+        if (!adresDozwolony(a, &blad)) wynik.bledy.push_back("wydanie-mac.txt: " + blad);
+
+    std::string sciezkaSpisu = "spis/" + w.spis + (w.spisSpakowany > 0 ? ".z" : "");
+    auto tekst = obiekt(magazyn, sciezkaSpisu, w.spisIle, w.spisSpakowany, w.spis, &blad);
+    if (!tekst) {
+        wynik.bledy.push_back(blad + " (the manifest)");
+    } else if (!(wynik.spis = czytajSpis(*tekst))) {
+        wynik.bledy.push_back(sciezkaSpisu + ": not a valid manifest");
+    } else {
+        std::int64_t kawalki = 0;
+        for (const auto& [s, p] : *wynik.spis)
+            kawalki += static_cast<std::int64_t>(p.kawalki.size());
+        wynik.sprawdzone.push_back(sciezkaSpisu + ": digest and syntax verified; " +
+                                   std::to_string(wynik.spis->size()) + " files, " +
+                                   std::to_string(kawalki) + " chunks");
+    }
+
+    Wspolne wspolne;
+    std::string sciezkaProgramu = sciezkaKawalka(w.launcher);
+    wspolne.nowy(sciezkaProgramu);
+    if (!obiekt(magazyn, sciezkaProgramu, w.launcher.ile, w.launcher.spakowane, w.launcher.sha,
+                &blad))
+        wspolne.blad(blad + " (the start program)");
+    else
+        wynik.sprawdzone.push_back(sciezkaProgramu + ": the start program, " +
+                                   std::to_string(w.launcher.ile) + " bytes, verified");
+
+    if (wynik.spis) {
+        std::vector<const Spis::value_type*> pliki;
+        for (const auto& p : *wynik.spis) pliki.push_back(&p);
+        // Largest files first, so one big file does not start last.
+        std::stable_sort(pliki.begin(), pliki.end(),
+                         [](auto* a, auto* b) { return a->second.ile > b->second.ile; });
+        std::atomic<std::size_t> nastepny{0};
+        unsigned n = watki ? watki : std::max(1u, std::thread::hardware_concurrency());
+        {
+            std::vector<std::jthread> watkiSprawdzania;
+            for (unsigned i = 0; i < n; ++i)
+                watkiSprawdzania.emplace_back([&] {
+                    for (std::size_t j; (j = nastepny.fetch_add(1)) < pliki.size();)
+                        sprawdzPlik(magazyn, pliki[j]->first, pliki[j]->second, wspolne);
+                });
+        }
+        for (const auto* p : pliki) wynik.bajty += p->second.ile;
+    }
+    auto bledy = wspolne.bledy();
+    wynik.obiekty = wspolne.obiekty();
+    if (wynik.spis)
+        wynik.sprawdzone.push_back(std::to_string(wynik.obiekty) + " chunk objects checked; " +
+                                   std::to_string(wynik.spis->size()) + " files, " +
+                                   std::to_string(wynik.bajty) + " bytes, " +
+                                   (bledy.empty() ? "every file verified" : "with problems"));
+    wynik.bledy.insert(wynik.bledy.end(), bledy.begin(), bledy.end());
+    return wynik;
+}
+
+}  // namespace zimbrel

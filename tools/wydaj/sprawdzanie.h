@@ -1,0 +1,32 @@
+// Checking a store as a client would read it: descriptor, manifest, and every object they name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "release/spis.h"
+#include "release/wydanie.h"
+
+namespace zimbrel {
+
+struct WynikSprawdzenia {
+    std::vector<std::string> sprawdzone;  // one line per thing checked and found sound
+    std::vector<std::string> bledy;       // one line per problem, naming the file
+    bool ok() const { return bledy.empty(); }
+
+    std::optional<Wydanie> wydanie;  // the descriptor, when it reads with the key
+    std::optional<Spis> spis;        // the manifest, when it reads and matches the descriptor
+    std::int64_t obiekty = 0;        // distinct chunk objects checked (the start program included)
+    std::int64_t bajty = 0;          // plain bytes of the game files rebuilt from them
+};
+
+// Reads "wydanie-mac.txt" of the store folder `magazyn` with the project's own reader and the key
+// `klucz`, then its manifest (size, unpacking, digest, syntax), then for the start program and
+// every file every chunk object: present, of the size the manifest gives, unpacking to its
+// length and digest, and the file's chunks adding up to the file's digest. Uses `watki` threads
+// (0: one per core). Never stops at the first problem while the rest can still be checked.
+WynikSprawdzenia sprawdz(const std::string& magazyn, const KluczWydania& klucz, unsigned watki = 0);
+
+}  // namespace zimbrel

@@ -1,0 +1,505 @@
+#include "tools/wydaj/wydawca.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "engine/skrot.h"
+#include "release/kawalek.h"
+#include "release/spis.h"
+#include "tools/wydaj/drzewo.h"
+#include "tools/wydaj/klucz.h"
+#include "tools/wydaj/krojenie.h"
+#include "tools/wydaj/magazyn.h"
+#include "tools/wydaj/pakowanie.h"
+#include "tools/wydaj/teksty.h"
+
+namespace zimbrel {
+namespace {
+
+// Longest manifest and start program the reader accepts.
+constexpr std::int64_t najwiecejSpisu = 67108863;
+constexpr std::int64_t najwiecejProgramu = 67108863;
+// Longest descriptor the start program fetches.
+constexpr std::int64_t najwiecejWydania = 65536;
+
+constexpr char plikWydania[] = "wydanie-mac.txt";
+
+// Closes a descriptor when it goes out of scope.
+struct Deskryptor {
+    int fd;
+    ~Deskryptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The whole content of a regular file of at most `limit` bytes, or nothing with `blad` set.
+std::optional<std::string> czytajCaly(const std::string& plik, std::int64_t limit,
+                                      std::string* blad) {
+    Deskryptor d{::open(plik.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st;
+    if (d.fd < 0 || ::fstat(d.fd, &st) != 0) {
+        *blad = plik + ": cannot open: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *blad = plik + ": not a regular file";
+        return std::nullopt;
+    }
+    if (st.st_size > limit) {
+        *blad = plik + ": " + std::to_string(st.st_size) + " bytes, more than the " +
+                std::to_string(limit) + " allowed";
+        return std::nullopt;
+    }
+    std::string dane(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t mam = 0;
+    while (mam < dane.size()) {
+        ssize_t n = ::read(d.fd, dane.data() + mam, dane.size() - mam);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *blad = plik + ": cannot read: " + (n < 0 ? std::strerror(errno) : "file shrank");
+            return std::nullopt;
+        }
+        mam += static_cast<std::size_t>(n);
+    }
+    return dane;
+}
+
+// SHA-256 of a file fed piece by piece, as the same text that `skrotDanych` gives.
+class SkrotPliku {
+  public:
+    SkrotPliku() : k_(EVP_MD_CTX_new()) {
+        ok_ = k_ && EVP_DigestInit_ex(k_, EVP_sha256(), nullptr) == 1;
+    }
+    ~SkrotPliku() { EVP_MD_CTX_free(k_); }
+    SkrotPliku(const SkrotPliku&) = delete;
+    SkrotPliku& operator=(const SkrotPliku&) = delete;
+    void dodaj(std::string_view d) { ok_ = ok_ && EVP_DigestUpdate(k_, d.data(), d.size()) == 1; }
+    // The digest text, empty when OpenSSL failed.
+    std::string koniec() {
+        unsigned char s[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        if (!ok_ || EVP_DigestFinal_ex(k_, s, &n) != 1) return {};
+        return naHex({reinterpret_cast<const char*>(s), n});
+    }
+
+  private:
+    EVP_MD_CTX* k_;
+    bool ok_ = false;
+};
+
+// One chunk on its way from a reading thread to a packing thread.
+struct Zadanie {
+    std::string dane;
+    Kawalek* cel;  // where the packing thread puts the chunk's record
+};
+
+// A bounded queue of chunks: readers wait while it is full, so memory stays at a few chunks
+// per thread whatever the size of the game.
+class Kolejka {
+  public:
+    explicit Kolejka(std::size_t pojemnosc) : pojemnosc_(pojemnosc) {}
+
+    // False once the run is stopped.
+    bool wloz(Zadanie z) {
+        std::unique_lock b(zamek_);
+        miejsce_.wait(b, [&] { return stop_ || q_.size() < pojemnosc_; });
+        if (stop_) return false;
+        q_.push_back(std::move(z));
+        dane_.notify_one();
+        return true;
+    }
+    // The next chunk; nothing once the queue is closed and empty, or the run is stopped.
+    std::optional<Zadanie> wez() {
+        std::unique_lock b(zamek_);
+        dane_.wait(b, [&] { return stop_ || zamknieta_ || !q_.empty(); });
+        if (stop_ || q_.empty()) return std::nullopt;
+        Zadanie z = std::move(q_.front());
+        q_.pop_front();
+        miejsce_.notify_one();
+        return z;
+    }
+    // No more chunks will come.
+    void zamknij() {
+        std::lock_guard b(zamek_);
+        zamknieta_ = true;
+        dane_.notify_all();
+    }
+    // Ends the run: every waiting and later call returns at once.
+    void zatrzymaj() {
+        std::lock_guard b(zamek_);
+        stop_ = true;
+        dane_.notify_all();
+        miejsce_.notify_all();
+    }
+
+  private:
+    std::mutex zamek_;
+    std::condition_variable dane_, miejsce_;
+    std::deque<Zadanie> q_;
+    std::size_t pojemnosc_;
+    bool zamknieta_ = false;
+    bool stop_ = false;
+};
+
+// What the threads of one run share besides the queue: the objects placed so far (so that a
+// chunk repeated within the release is stored once and always with the same packed length),
+// the counters and the first error.
+class Przebieg {
+  public:
+    Przebieg(Magazyn& m, Kolejka& q, int poziom, PostepWydania* postep)
+        : magazyn_(m), kolejka_(q), poziom_(poziom), postep_(postep) {}
+
+    // The packing thread's loop: digest, pack and store every chunk of the queue.
+    void pakuj() {
+        Pakowacz pakowacz(poziom_);
+        while (auto z = kolejka_.wez()) {
+            auto k = umiesc(z->dane, pakowacz);
+            if (!k) return;
+            *z->cel = *k;
+            if (postep_) postep_->bajty(k->ile);
+        }
+    }
+
+    // Records the first error and stops the run.
+    void blad(std::string tekst) {
+        {
+            std::lock_guard b(zamek_);
+            if (blad_.empty()) blad_ = std::move(tekst);
+            gotowe_.notify_all();
+        }
+        kolejka_.zatrzymaj();
+    }
+    std::string blad() const {
+        std::lock_guard b(zamek_);
+        return blad_;
+    }
+
+    std::int64_t obiekty() const { return licz(gotoweKawalki_.size()); }
+    std::int64_t noweObiekty() const { return licz(nowe_); }
+    std::int64_t noweBajty() const { return licz(noweBajty_); }
+
+  private:
+    template <typename T>
+    std::int64_t licz(const T& v) const {
+        std::lock_guard b(zamek_);
+        return static_cast<std::int64_t>(v);
+    }
+
+    // The record of the chunk `dane` once it is in the store; nothing after an error.
+    std::optional<Kawalek> umiesc(const std::string& dane, Pakowacz& pakowacz) {
+        Kawalek k{skrotDanych(std::string_view(dane)), static_cast<std::int64_t>(dane.size()), 0};
+        if (k.sha.size() != 64) {
+            blad("cannot compute SHA-256");
+            return std::nullopt;
+        }
+        {
+            std::unique_lock b(zamek_);
+            if (!zajete_.insert(k.sha).second) {
+                // Another thread stores the same bytes: take its record.
+                gotowe_.wait(b, [&] { return !blad_.empty() || gotoweKawalki_.count(k.sha); });
+                if (!blad_.empty()) return std::nullopt;
+                return gotoweKawalki_.at(k.sha);
+            }
+        }
+        if (auto n = magazyn_.rozmiar(sciezkaKawalka({k.sha, k.ile, 1})); n && *n > 0) {
+            k.spakowane = *n;  // stored packed by an earlier release
+        } else if (auto m = magazyn_.rozmiar(sciezkaKawalka(k)); m && *m == k.ile) {
+            // stored plain by an earlier release
+        } else {
+            auto z = pakowacz.spakuj(dane);
+            if (z) k.spakowane = static_cast<std::int64_t>(z->size());
+            std::string blad_zapisu;
+            if (!magazyn_.zapisz(sciezkaKawalka(k), z ? *z : dane, &blad_zapisu)) {
+                blad(blad_zapisu);
+                return std::nullopt;
+            }
+            std::lock_guard b(zamek_);
+            ++nowe_;
+            noweBajty_ += z ? z->size() : dane.size();
+        }
+        std::lock_guard b(zamek_);
+        gotoweKawalki_[k.sha] = k;
+        gotowe_.notify_all();
+        return k;
+    }
+
+    Magazyn& magazyn_;
+    Kolejka& kolejka_;
+    const int poziom_;
+    PostepWydania* const postep_;
+
+    mutable std::mutex zamek_;
+    std::condition_variable gotowe_;
+    std::set<std::string> zajete_;                  // digests a thread has taken on
+    std::map<std::string, Kawalek> gotoweKawalki_;  // digests in the store, with their records
+    std::uint64_t nowe_ = 0;
+    std::uint64_t noweBajty_ = 0;
+    std::string blad_;
+};
+
+// One game file as the reading threads fill it in.
+struct WynikPliku {
+    std::string sha;
+    std::int64_t ile = 0;
+    std::deque<Kawalek> kawalki;  // a deque: records keep their place while more are appended
+};
+
+// A reading thread's loop: takes the next file, cuts it and queues its chunks.
+void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
+            std::vector<WynikPliku>& wyniki, std::atomic<std::size_t>& nastepny, Kolejka& q,
+            Przebieg& przebieg, PostepWydania* postep) {
+    for (;;) {
+        std::size_t i = nastepny.fetch_add(1);
+        if (i >= pliki.size()) return;
+        std::string pelna = gra + "/" + pliki[i].sciezka;
+        int fd = ::open(pelna.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            przebieg.blad(pelna + ": cannot open: " + std::strerror(errno));
+            return;
+        }
+        KrojeniePliku krojenie(fd);
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            przebieg.blad(pelna + ": is no longer a regular file");
+            return;
+        }
+        SkrotPliku skrot;
+        WynikPliku& w = wyniki[i];
+        while (auto k = krojenie.nastepny()) {
+            skrot.dodaj(*k);
+            w.ile += static_cast<std::int64_t>(k->size());
+            if (!q.wloz({std::string(*k), &w.kawalki.emplace_back()})) return;
+        }
+        if (krojenie.bladOdczytu() != 0) {
+            przebieg.blad(pelna + ": cannot read: " + std::strerror(krojenie.bladOdczytu()));
+            return;
+        }
+        w.sha = skrot.koniec();
+        if (w.sha.empty()) {
+            przebieg.blad(pelna + ": cannot compute SHA-256");
+            return;
+        }
+        if (postep) postep->plik();
+    }
+}
+
+// Checks what can be checked before anything is written; the error text, or empty.
+std::string sprawdzUstawienia(const UstawieniaWydania& u) {
+    if (u.numer < 1) return "the release number must be at least 1";
+    if (u.poziom < 1 || u.poziom > ZSTD_maxCLevel())
+        return "the zstd level must be from 1 to " + std::to_string(ZSTD_maxCLevel());
+    if (u.magazyn.empty()) return "no store folder given";
+    for (const auto& a : u.adresy) {
+        std::string blad;
+        if (!adresDozwolony(a, &blad)) return blad;
+    }
+    return {};
+}
+
+// The number the store announces now, 0 when it has no descriptor; nothing with `blad` set when
+// the descriptor is not one this key signed (unless forced) or the number is not lower.
+std::optional<std::int64_t> sprawdzNumer(const Magazyn& m, const UstawieniaWydania& u,
+                                         const KluczPodpisu& klucz, std::string* blad) {
+    std::string plik = m.folder() + "/" + plikWydania;
+    struct stat st;
+    if (::lstat(plik.c_str(), &st) != 0) return 0;
+    auto dane = czytajCaly(plik, najwiecejWydania, blad);
+    std::optional<Wydanie> w;
+    if (dane) w = czytajWydanie(*dane, klucz.publiczny());
+    if (!w) {
+        if (u.wymusNumer) return 0;
+        *blad = plik + ": the store holds a descriptor that is not a release signed with " +
+                u.klucz + "; use --wymus-numer to replace it";
+        return std::nullopt;
+    }
+    if (w->numer >= u.numer && !u.wymusNumer) {
+        *blad = plik + ": the store already publishes release " + std::to_string(w->numer) +
+                "; the new number must be higher (--wymus-numer publishes " +
+                std::to_string(u.numer) + " anyway)";
+        return std::nullopt;
+    }
+    return w->numer;
+}
+
+// The real path of `sciezka`, or of its nearest existing ancestor followed by the rest.
+std::string prawdziwa(std::string sciezka) {
+    std::string reszta;
+    while (!sciezka.empty()) {
+        if (char* r = ::realpath(sciezka.c_str(), nullptr)) {
+            std::string wynik = r;
+            std::free(r);
+            return wynik + reszta;
+        }
+        auto u = sciezka.rfind('/');
+        if (u == std::string::npos) {
+            reszta = "/" + sciezka + reszta;
+            sciezka = ".";
+            continue;
+        }
+        reszta = sciezka.substr(u) + reszta;
+        sciezka = u == 0 ? "/" : sciezka.substr(0, u);
+    }
+    return reszta;
+}
+
+// True when the store folder is the game folder or lies inside it.
+bool magazynWGrze(const std::string& gra, const std::string& magazyn) {
+    std::string g = prawdziwa(gra) + "/";
+    std::string m = prawdziwa(magazyn) + "/";
+    return m.starts_with(g);
+}
+
+}  // namespace
+
+bool adresDozwolony(const std::string& adres, std::string* blad) {
+    auto zly = [&](const char* dlaczego) {
+        *blad = "address \"" + adres + "\": " + dlaczego;
+        return false;
+    };
+    std::string_view a = adres;
+    std::size_t reszta;
+    if (a.starts_with("https://"))
+        reszta = 8;
+    else if (a.starts_with("http://"))
+        reszta = 7;
+    else
+        return zly("must begin with https:// (or http://)");
+    if (a.size() <= reszta || a[reszta] == '/') return zly("has no host");
+    if (!a.ends_with("/")) return zly("must end with \"/\", since paths are appended to it");
+    for (unsigned char c : a)
+        if (c <= 0x20 || c == 0x7f) return zly("holds white space or a control character");
+    return true;
+}
+
+WynikWydania wydaj(const UstawieniaWydania& u) {
+    WynikWydania wynik;
+    if (auto b = sprawdzUstawienia(u); !b.empty()) {
+        wynik.blad = b;
+        return wynik;
+    }
+    auto klucz = KluczPodpisu::wczytaj(u.klucz, &wynik.blad);
+    if (!klucz) return wynik;
+    auto program = czytajCaly(u.program, najwiecejProgramu, &wynik.blad);
+    if (!program) return wynik;
+    if (program->empty()) {
+        wynik.blad = u.program + ": the start program is empty";
+        return wynik;
+    }
+    std::string gra = u.gra;
+    while (gra.size() > 1 && gra.back() == '/') gra.pop_back();
+    auto pliki = zbierzPliki(gra, &wynik.blad);
+    if (!pliki) return wynik;
+    if (magazynWGrze(gra, u.magazyn)) {
+        wynik.blad = u.magazyn + ": the store folder must not lie inside the game folder " + gra;
+        return wynik;
+    }
+    Magazyn magazyn(u.magazyn);
+    auto poprzedni = sprawdzNumer(magazyn, u, *klucz, &wynik.blad);
+    if (!poprzedni) return wynik;
+    wynik.poprzedniNumer = *poprzedni;
+
+    std::int64_t bajty = 0;
+    for (const auto& p : *pliki) bajty += p.ile;
+    if (u.postep) u.postep->poczatek(static_cast<std::int64_t>(pliki->size()), bajty);
+
+    // Packing threads take chunks from a short queue that reading threads fill.
+    unsigned watki = u.watki ? u.watki : std::max(1u, std::thread::hardware_concurrency());
+    std::size_t czytajace = std::min<std::size_t>(pliki->size(), std::max(2u, watki / 4));
+    Kolejka kolejka(2 * watki);
+    Przebieg przebieg(magazyn, kolejka, u.poziom, u.postep);
+    std::vector<WynikPliku> wyniki(pliki->size());
+    Kawalek launcher;
+    kolejka.wloz({std::move(*program), &launcher});
+    program.reset();
+    std::atomic<std::size_t> nastepny{0};
+    {
+        std::vector<std::jthread> pakujace, czytajaceWatki;
+        for (unsigned i = 0; i < watki; ++i) pakujace.emplace_back([&] { przebieg.pakuj(); });
+        for (std::size_t i = 0; i < czytajace; ++i)
+            czytajaceWatki.emplace_back(
+                [&] { czytaj(gra, *pliki, wyniki, nastepny, kolejka, przebieg, u.postep); });
+        for (auto& t : czytajaceWatki) t.join();
+        kolejka.zamknij();
+    }
+    if (auto b = przebieg.blad(); !b.empty()) {
+        wynik.blad = b;
+        return wynik;
+    }
+
+    Spis spis;
+    for (std::size_t i = 0; i < pliki->size(); ++i) {
+        Plik& p = spis[(*pliki)[i].sciezka];
+        p.sha = wyniki[i].sha;
+        p.ile = wyniki[i].ile;
+        p.kawalki.assign(wyniki[i].kawalki.begin(), wyniki[i].kawalki.end());
+        wynik.kawalki += static_cast<std::int64_t>(p.kawalki.size());
+        wynik.bajty += p.ile;
+    }
+    wynik.pliki = static_cast<std::int64_t>(spis.size());
+    std::string tekst = tekstSpisu(spis);
+    if (static_cast<std::int64_t>(tekst.size()) > najwiecejSpisu) {
+        wynik.blad = "the manifest would have " + std::to_string(tekst.size()) +
+                     " bytes, more than the " + std::to_string(najwiecejSpisu) +
+                     " a reader accepts: too many files or chunks";
+        return wynik;
+    }
+    // The manifest must read back exactly as written before a release names it.
+    if (auto z = czytajSpis(tekst); !z || *z != spis) {
+        wynik.blad = "the manifest does not read back as written";
+        return wynik;
+    }
+
+    Wydanie w;
+    w.numer = u.numer;
+    w.spis = skrotDanych(std::string_view(tekst));
+    w.spisIle = static_cast<std::int64_t>(tekst.size());
+    w.launcher = launcher;
+    w.adresy = u.adresy;
+    std::int64_t noweObiekty = przebieg.noweObiekty(), noweBajty = przebieg.noweBajty();
+    {
+        Pakowacz pakowacz(u.poziom);
+        auto z = pakowacz.spakuj(tekst);
+        if (z) w.spisSpakowany = static_cast<std::int64_t>(z->size());
+        std::string sciezka = "spis/" + w.spis + (z ? ".z" : "");
+        auto jest = magazyn.rozmiar(sciezka);
+        if (!jest || *jest != (z ? w.spisSpakowany : w.spisIle)) {
+            if (!magazyn.zapisz(sciezka, z ? *z : tekst, &wynik.blad)) return wynik;
+            ++noweObiekty;
+            noweBajty += z ? w.spisSpakowany : w.spisIle;
+        }
+    }
+    if (!magazyn.utrwalFoldery(&wynik.blad)) return wynik;
+
+    std::string opis = tekstWydania(w, *klucz);
+    auto odczytane = czytajWydanie(opis, klucz->publiczny());
+    if (opis.empty() || !odczytane || *odczytane != w) {
+        wynik.blad = u.klucz + ": the signed descriptor does not verify";
+        return wynik;
+    }
+    if (!magazyn.zapisz(plikWydania, opis, &wynik.blad) || !magazyn.utrwalFoldery(&wynik.blad))
+        return wynik;
+
+    wynik.wydanie = w;
+    wynik.tekstWydania = opis;
+    wynik.obiekty = przebieg.obiekty() + 1;
+    wynik.noweObiekty = noweObiekty;
+    wynik.noweBajty = noweBajty;
+    return wynik;
+}
+
+}  // namespace zimbrel
