@@ -1,4 +1,22 @@
 // The program's only HTTP client: ordered base addresses, passes with pauses, a stop flag.
+//
+// Transport (libcurl): every fetch runs on its calling thread with its own easy handle, driven
+// through its own multi handle in slices of at most 0.1 s; after each slice the stop flag and
+// the time since the last byte are read, so a stop ends a transfer within 0.2 s. All fetches of
+// one client share one CURLSH (connection cache, DNS cache, TLS sessions, each kind under its own
+// mutex), so a connection left by one thread is reused by the next. HTTP/1.1 only, so one
+// transfer holds one connection, and a count of running transfers per scheme, host and port
+// (at most 10; further fetches wait, still honouring the stop flag) bounds the connections per
+// host: a new connection is opened only when no idle one is cached. Certificates and host names
+// are verified, TLS 1.2 or later; plain http is refused except to loopback and local names
+// (127.0.0.0/8, ::1, localhost, unqualified and .local hosts); redirects are followed to https
+// only. No cookies, no cache; "User-Agent: Zimbrel".
+//
+// Failure texts (one log line per failed pass): "URL: odpowiedź STATUS" for an answer that is not
+// 200 or a body over `limit` (then STATUS is 200; the transfer is abandoned as soon as the body or
+// its announced length exceeds `limit`), "URL: curl CODE" for a transport failure (CURLcode; a
+// stop gives 42, a silence of `sekundyBezDanych` gives 28), "URL: zwykłe http tylko do adresów
+// lokalnych", and "zły adres BASE" for a base address that does not make a valid URL.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +37,10 @@ struct UstawieniaSieci {
     long sekundyBezDanych = 20;      // longest wait for further data
     long sekundyTransferu = 900;     // longest whole transfer
 };
+
+// True for a host (as in a URL: "127.0.0.1", "[::1]", "name") that plain http may reach:
+// 127.0.0.0/8, ::1, localhost, a name without a dot, or a name ending in ".local".
+bool hostLokalny(std::string host);
 
 class Siec : public Zatrzymanie {
 public:

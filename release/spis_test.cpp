@@ -1,0 +1,105 @@
+#include "release/spis.h"
+
+#include <gtest/gtest.h>
+
+namespace zimbrel {
+namespace {
+
+const std::string A(64, 'a');
+const std::string B(64, 'b');
+const std::string C = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+std::string p(const std::string& sha, const std::string& ile, const std::string& sciezka) {
+    return "p " + sha + " " + ile + " " + sciezka + "\n";
+}
+std::string k(const std::string& sha, const std::string& ile, const std::string& spakowane) {
+    return "k " + sha + " " + ile + " " + spakowane + "\n";
+}
+
+TEST(CzytajSpis, ReadsFilesWithTheirChunksInOrder) {
+    std::string t = "ZBSPIS1\n" + p(A, "5", "b/plik.txt") + k(B, "3", "0") + k(C, "2", "9") +
+                    "\n" + p(C, "0", "a@2x_+-.png") + p(B, "+4", "Gra.app/Contents/MacOS/gra") +
+                    "  k   " + A + "  4  2  \n";
+    std::optional<Spis> s = czytajSpis(t);
+    ASSERT_TRUE(s);
+    Spis oczekiwany = {
+        {"b/plik.txt", Plik{A, 5, {Kawalek{B, 3, 0}, Kawalek{C, 2, 9}}}},
+        {"a@2x_+-.png", Plik{C, 0, {}}},
+        {"Gra.app/Contents/MacOS/gra", Plik{B, 4, {Kawalek{A, 4, 2}}}},
+    };
+    EXPECT_EQ(*s, oczekiwany);
+}
+
+TEST(CzytajSpis, AcceptsTheLimits) {
+    const std::string sciezka200(200, 'x');
+    std::string t = "ZBSPIS1\n" + p(A, "33554432", sciezka200) + k(B, "33554432", "33554432") +
+                    p(B, "1", "jeden") + k(A, "1", "0") + p(C, "0", "pusty");
+    std::optional<Spis> s = czytajSpis(t);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->size(), 3u);
+    EXPECT_EQ(s->at(sciezka200).kawalki.at(0).spakowane, 33554432);
+}
+
+// Every one of these rejects the whole manifest.
+TEST(CzytajSpis, RefusesAnyViolation) {
+    const std::string g = "ZBSPIS1\n";
+    const std::string dobry = p(A, "3", "x") + k(B, "3", "0");
+    struct Przypadek {
+        const char* nazwa;
+        std::string tekst;
+    } przypadki[] = {
+        {"empty", ""},
+        {"only the first line", g},
+        {"wrong first line", "ZBSPIS2\n" + dobry},
+        {"CR LF", "ZBSPIS1\r\np " + A + " 0 x\r\n"},
+        {"not UTF-8", g + dobry + p(A, "0", "\xc3")},
+        {"chunk before any file", g + k(B, "3", "0") + dobry},
+        {"chunk after an empty file", g + p(A, "0", "x") + k(B, "1", "0")},
+        {"chunks one byte short", g + p(A, "4", "x") + k(B, "3", "0")},
+        {"chunks one byte over", g + p(A, "2", "x") + k(B, "3", "0")},
+        {"short file before the next", g + p(A, "4", "x") + k(B, "3", "0") + p(A, "0", "y")},
+        {"path twice", g + dobry + p(B, "0", "y") + p(A, "3", "x") + k(B, "3", "0")},
+        {"path twice in a row", g + p(A, "0", "x") + p(B, "0", "x")},
+        {"three words", g + p(A, "3", "x") + "k " + B + " 3\n"},
+        {"five words", g + p(A, "3", "x") + "k " + B + " 3 0 0\n"},
+        {"tab separator", g + "p\t" + A + " 0 x\n"},
+        {"unknown kind", g + dobry + "q " + A + " 0 y\n"},
+        {"upper-case digest", g + p(std::string(64, 'A'), "0", "x")},
+        {"63-character digest", g + p(A.substr(1), "0", "x")},
+        {"upper-case chunk digest", g + p(A, "3", "x") + k(std::string(64, 'B'), "3", "0")},
+        {"negative file length", g + p(A, "-1", "x")},
+        {"file length not a number", g + p(A, "1x", "x")},
+        {"chunk length 0", g + p(A, "0", "x") + k(B, "0", "0")},
+        {"chunk length 2^25 + 1", g + p(A, "33554433", "x") + k(B, "33554433", "0")},
+        {"packed length -1", g + p(A, "3", "x") + k(B, "3", "-1")},
+        {"packed length 2^25 + 1", g + p(A, "3", "x") + k(B, "3", "33554433")},
+        {"packed length not a number", g + p(A, "3", "x") + k(B, "3", "z")},
+        {"path of 201 bytes", g + p(A, "0", std::string(201, 'x'))},
+        {"path with ..", g + p(A, "0", "a/../b")},
+        {"path with .. inside a name", g + p(A, "0", "a..b")},
+        {"path with //", g + p(A, "0", "a//b")},
+        {"path starting with /", g + p(A, "0", "/a")},
+        {"path ending with /", g + p(A, "0", "a/")},
+        {"path with a backslash", g + p(A, "0", "a\\b")},
+        {"path with a diacritic", g + p(A, "0", "\xc5\xbc" "aba")},
+        {"path with a colon", g + p(A, "0", "a:b")},
+    };
+    for (const auto& c : przypadki) EXPECT_FALSE(czytajSpis(c.tekst)) << c.nazwa;
+}
+
+TEST(SciezkaDozwolona, FollowsThePathRule) {
+    for (const char* s : {"a", "Gra.app/Contents/MacOS/zimbrel-gra", "a.b/c_d+e@f-g", ".x",
+                          "a/.b", "a./b"}) {
+        EXPECT_TRUE(sciezkaDozwolona(s)) << s;
+    }
+    EXPECT_TRUE(sciezkaDozwolona(std::string(200, 'a')));
+    EXPECT_FALSE(sciezkaDozwolona(std::string(201, 'a')));
+    for (const char* s : {"", "/", "/a", "a/", "..", "a/..", "a..b", "a//b", "a b", "a\\b",
+                          "a\tb", "a*b", "\xc3\xb3", "a%2e"}) {
+        EXPECT_FALSE(sciezkaDozwolona(s)) << s;
+    }
+    EXPECT_FALSE(sciezkaDozwolona(std::string_view("a\0b", 3)));
+}
+
+}  // namespace
+}  // namespace zimbrel

@@ -1,0 +1,100 @@
+// Test-side signing of release descriptors with a P-256 key, as the publishing side does it.
+#pragma once
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "release/wydanie.h"
+
+namespace zimbrel::testy {
+
+// A P-256 key pair: made fresh, or read from a PEM private key (the build's development key).
+class KluczTestowy {
+public:
+    KluczTestowy() : k_(EVP_EC_gen("P-256")) {}
+    explicit KluczTestowy(const std::string& plikPem) {
+        if (std::FILE* f = std::fopen(plikPem.c_str(), "rb")) {
+            k_.reset(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+            std::fclose(f);
+        }
+    }
+
+    bool dziala() const { return k_ != nullptr; }
+
+    // The public half in raw form, X then Y.
+    KluczWydania publiczny() const {
+        KluczWydania wynik{};
+        unsigned char punkt[65];
+        std::size_t n = 0;
+        if (k_ && EVP_PKEY_get_octet_string_param(k_.get(), OSSL_PKEY_PARAM_PUB_KEY, punkt,
+                                                  sizeof punkt, &n) == 1 &&
+            n == 65)
+            std::copy(punkt + 1, punkt + 65, wynik.begin());
+        return wynik;
+    }
+
+    // The signature of `wiadomosc` (ECDSA, SHA-256) as 128 lowercase hex: r then s.
+    std::string podpisz(std::string_view wiadomosc) const {
+        std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        std::size_t n = 0;
+        if (!k_ || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, k_.get()) != 1 ||
+            EVP_DigestSign(ctx.get(), nullptr, &n, nullptr, 0) != 1)
+            return {};
+        std::string der(n, '\0');
+        if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(der.data()), &n,
+                           reinterpret_cast<const unsigned char*>(wiadomosc.data()),
+                           wiadomosc.size()) != 1)
+            return {};
+        const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+        std::unique_ptr<ECDSA_SIG, void (*)(ECDSA_SIG*)> sig(
+            d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(n)), ECDSA_SIG_free);
+        if (!sig) return {};
+        unsigned char surowy[64];
+        BN_bn2binpad(ECDSA_SIG_get0_r(sig.get()), surowy, 32);
+        BN_bn2binpad(ECDSA_SIG_get0_s(sig.get()), surowy + 32, 32);
+        static constexpr char kCyfry[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char b : surowy) {
+            hex += kCyfry[b >> 4];
+            hex += kCyfry[b & 15];
+        }
+        return hex;
+    }
+
+    // `podpisana` (ending in LF) followed by its signature line.
+    std::string podpisanyTekst(std::string_view podpisana) const {
+        return std::string(podpisana) + "podpis " + podpisz(podpisana) + "\n";
+    }
+
+private:
+    struct Usun {
+        void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+    };
+    std::unique_ptr<EVP_PKEY, Usun> k_;
+};
+
+// The signed part of a descriptor holding the fields of `w`, lines in the usual order.
+inline std::string tekstWydania(const Wydanie& w) {
+    std::string t = "ZIMBREL1\nnumer " + std::to_string(w.numer) + "\n";
+    t += "spis " + w.spis + " " + std::to_string(w.spisIle) + " " +
+         std::to_string(w.spisSpakowany) + "\n";
+    t += "launcher " + w.launcher.sha + " " + std::to_string(w.launcher.ile) + " " +
+         std::to_string(w.launcher.spakowane) + "\n";
+    for (const auto& a : w.adresy) t += "adres " + a + "\n";
+    return t;
+}
+
+// A whole descriptor file for `w`, signed with `klucz`.
+inline std::string podpisaneWydanie(const Wydanie& w, const KluczTestowy& klucz) {
+    return klucz.podpisanyTekst(tekstWydania(w));
+}
+
+}  // namespace zimbrel::testy
