@@ -14,8 +14,9 @@ namespace {
 
 // Owns one read-only descriptor.
 class Plik {
-public:
-    explicit Plik(const std::string& sciezka) : fd_(::open(sciezka.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  public:
+    explicit Plik(const std::string& sciezka)
+        : fd_(::open(sciezka.c_str(), O_RDONLY | O_CLOEXEC)) {}
     ~Plik() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -26,7 +27,8 @@ public:
 
     std::uint64_t rozmiar() const {
         struct stat st {};
-        return ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+        return ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size)
+                                                        : 0;
     }
 
     // Reads exactly `ile` bytes at `od`; false on a short read or an error.
@@ -43,7 +45,7 @@ public:
         return true;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -92,7 +94,8 @@ std::optional<std::string> szukaj(const Plik& plik, std::uint64_t rozmiar, Kolej
 
     const Shdr& tablica = sekcje[indeksNazw];
     std::uint64_t nazwyOd = k(tablica.sh_offset), nazwyIle = k(tablica.sh_size);
-    if (k(tablica.sh_type) != SHT_STRTAB || !wPliku(nazwyOd, nazwyIle, rozmiar)) return std::nullopt;
+    if (k(tablica.sh_type) != SHT_STRTAB || !wPliku(nazwyOd, nazwyIle, rozmiar))
+        return std::nullopt;
     std::string nazwy(nazwyIle, '\0');
     if (!plik.czytaj(nazwyOd, nazwy.data(), nazwy.size())) return std::nullopt;
 

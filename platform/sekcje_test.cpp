@@ -17,13 +17,14 @@ using testy::czytajPlik;
 using testy::zapiszPlik;
 
 class Sekcje : public ::testing::Test {
-protected:
+  protected:
     // A copy of this test program with the section ".zimbrel.proba" holding `tresc`.
     std::string programZSekcja(const std::string& tresc) {
         std::string dane = folder / "dane", program = folder / "program";
         zapiszPlik(dane, tresc);
         std::filesystem::copy_file(platforma::sciezkaProgramu(), program);
-        std::string polecenie = "objcopy --add-section .zimbrel.proba='" + dane + "' '" + program + "'";
+        std::string polecenie =
+            "objcopy --add-section .zimbrel.proba='" + dane + "' '" + program + "'";
         EXPECT_EQ(std::system(polecenie.c_str()), 0);
         return program;
     }

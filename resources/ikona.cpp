@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-
 #include <cstdint>
 #include <cstdio>
 
@@ -98,7 +97,7 @@ int main(int argc, char** argv) {
     const struct {
         const char* typ;
         int rozmiar;
-    } wpisy[] = {{"icp4", 16}, {"icp5", 32}, {"icp6", 64}, {"ic07", 128},
+    } wpisy[] = {{"icp4", 16},  {"icp5", 32},  {"icp6", 64},  {"ic07", 128},
                  {"ic08", 256}, {"ic09", 512}, {"ic10", 1024}};
     QByteArray tresc;
     for (auto w : wpisy) {

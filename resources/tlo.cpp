@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -181,8 +180,8 @@ void zamek(QPainter& p) {
     flaga.lineTo(378, 380);
     p.drawPath(flaga);
 
-    const QPointF okna[] = {{368, 500}, {388, 500}, {312, 560}, {465, 540}, {430, 580},
-                            {340, 610}, {400, 615}, {480, 605}};
+    const QPointF okna[] = {{368, 500}, {388, 500}, {312, 560}, {465, 540},
+                            {430, 580}, {340, 610}, {400, 615}, {480, 605}};
     for (QPointF o : okna) {
         QRadialGradient blask(o, 26);
         blask.setColorAt(0, QColor(255, 190, 100, 110));
@@ -276,8 +275,7 @@ void las(QPainter& p, Losowe& g) {
     const QColor bliski(12, 6, 28);
     for (double x = -30; x < kSzerokosc + 30; x += los(g, 22, 46)) {
         double odKrawedzi = std::min(x, kSzerokosc - x);
-        double wys = odKrawedzi < 260 ? los(g, 330, 520) * (1 - odKrawedzi / 600)
-                                      : los(g, 60, 130);
+        double wys = odKrawedzi < 260 ? los(g, 330, 520) * (1 - odKrawedzi / 600) : los(g, 60, 130);
         sosna(p, g, x, 840 + los(g, -10, 20), wys, bliski);
     }
 }

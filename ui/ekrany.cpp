@@ -5,8 +5,12 @@
 namespace zimbrel {
 namespace {
 
-QString sprobujPonownie() { return tekst("Spróbuj ponownie", "Try again"); }
-QString bezSerwera() { return tekst("Nie mogę połączyć się z serwerem", "Can't reach the server"); }
+QString sprobujPonownie() {
+    return tekst("Spróbuj ponownie", "Try again");
+}
+QString bezSerwera() {
+    return tekst("Nie mogę połączyć się z serwerem", "Can't reach the server");
+}
 
 }  // namespace
 
@@ -22,7 +26,9 @@ Ekran ekranSprawdzania() {
     return {tekst("Sprawdzam, czy jest nowa wersja", "Checking for a new version"), {}, {}, true};
 }
 
-Ekran ekranStartuGry() { return {tekst("Uruchamiam grę", "Starting the game"), {}, {}, true}; }
+Ekran ekranStartuGry() {
+    return {tekst("Uruchamiam grę", "Starting the game"), {}, {}, true};
+}
 
 Ekran ekranBrakSieci() {
     return {bezSerwera(),

@@ -8,7 +8,7 @@
 namespace zimbrel {
 
 class Guzik : public QAbstractButton {
-public:
+  public:
     explicit Guzik(QWidget* rodzic = nullptr);
 
     Co co = Co::graj;     // what pressing it does
@@ -26,7 +26,7 @@ public:
     // button and no other button has the focus; dark otherwise.
     bool bialyObrys() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;

@@ -26,7 +26,7 @@ const QColor kCiemny = kolor(12, 7, 32);
 
 // The window with the two-button screen (main "Play", then "Try again").
 class GuzikTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ustawienia().poPolsku = false;
         pokazEkran(*o.okno, *o.widok, ekranBrakSieciAleMozna(), [](Co) {});

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -13,7 +12,7 @@ class Zamknij;
 
 // A frameless top-level window of fixed size; it holds the view as its whole content.
 class Okno : public QWidget {
-public:
+  public:
     explicit Okno(const QRect& tresc);
 
     // Makes `widok` the content (it becomes a child filling the window).
@@ -22,8 +21,8 @@ public:
 
 struct OknoProgramu {
     std::unique_ptr<Okno> okno;
-    Widok* widok = nullptr;       // owned by the window
-    Zamknij* zamknij = nullptr;   // owned by the view
+    Widok* widok = nullptr;      // owned by the window
+    Zamknij* zamknij = nullptr;  // owned by the view
 };
 
 // The view (800×500), the window around it, titled "Zimbrel" and centred on the screen, the

@@ -14,7 +14,6 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
-
 #include <cstdio>
 #include <map>
 
@@ -49,10 +48,14 @@ std::optional<Ekran> ekranONazwie(const std::string& nazwa, std::int64_t potrzeb
 
 const char* nazwaCo(Co co) {
     switch (co) {
-        case Co::instaluj: return "instaluj";
-        case Co::ponow: return "ponow";
-        case Co::graj: return "graj";
-        case Co::napraw: return "napraw";
+        case Co::instaluj:
+            return "instaluj";
+        case Co::ponow:
+            return "ponow";
+        case Co::graj:
+            return "graj";
+        case Co::napraw:
+            return "napraw";
     }
     return "?";
 }
@@ -84,8 +87,8 @@ int main(int argc, char** argv) {
     u.poPolsku = wybierzPolski(u, jezyki);
     ustawZasoby(wczytajZasoby());
 
-    auto ekran = ekranONazwie(u.opcja("--ekran").value_or("sprawdzanie"),
-                              liczba(u, "--potrzeba", 1572864));
+    auto ekran =
+        ekranONazwie(u.opcja("--ekran").value_or("sprawdzanie"), liczba(u, "--potrzeba", 1572864));
     if (!ekran) {
         std::fprintf(stderr, "zimbrel-podglad: unknown screen\n");
         return 2;

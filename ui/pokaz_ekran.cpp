@@ -37,7 +37,8 @@ void pokazEkran(Okno& okno, Widok& widok, const Ekran& ekran, std::function<void
     std::vector<QRectF> ramki = ukladRzedu(szerokosci);
     for (std::size_t i = 0; i < ramki.size(); ++i) {
         int lewa = int(std::lround(ramki[i].left())), prawa = int(std::lround(ramki[i].right()));
-        widok.guziki[i]->setGeometry(lewa, int(ramki[i].top()), prawa - lewa, int(ramki[i].height()));
+        widok.guziki[i]->setGeometry(lewa, int(ramki[i].top()), prawa - lewa,
+                                     int(ramki[i].height()));
         widok.guziki[i]->show();
     }
 

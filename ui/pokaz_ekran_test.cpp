@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QTest>
-
 #include <cmath>
 
 #include "shared/log.h"
@@ -21,7 +20,7 @@ namespace {
 
 // The window, a log file, and every press recorded.
 class PokazEkranTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ustawSciezkeLogu(folder / "zimbrel-start.log"); }
     void TearDown() override {
         ustawSciezkeLogu("");
@@ -52,45 +51,67 @@ struct Oczekiwany {
     bool pasek;
 };
 
-Ekran brakMiejscaPrzyklad() { return ekranBrakMiejsca(1572864); }
+Ekran brakMiejscaPrzyklad() {
+    return ekranBrakMiejsca(1572864);
+}
 
 const std::vector<Oczekiwany>& tabela() {
     static const std::vector<Oczekiwany> t = {
-        {"Install", ekranInstalacji, {"Install Zimbrel", "Zainstaluj Zimbrel"},
+        {"Install",
+         ekranInstalacji,
+         {"Install Zimbrel", "Zainstaluj Zimbrel"},
          {"The game downloads by itself. You'll find it in Applications.",
           "Gra pobierze się sama. Znajdziesz ją w folderze Aplikacje."},
-         {{Co::instaluj, {"Install", "Zainstaluj"}}}, false},
-        {"Checking", ekranSprawdzania,
-         {"Checking for a new version", "Sprawdzam, czy jest nowa wersja"}, {"", ""}, {}, true},
+         {{Co::instaluj, {"Install", "Zainstaluj"}}},
+         false},
+        {"Checking",
+         ekranSprawdzania,
+         {"Checking for a new version", "Sprawdzam, czy jest nowa wersja"},
+         {"", ""},
+         {},
+         true},
         {"Starting", ekranStartuGry, {"Starting the game", "Uruchamiam grę"}, {"", ""}, {}, true},
-        {"brakSieci", ekranBrakSieci,
+        {"brakSieci",
+         ekranBrakSieci,
          {"Can't reach the server", "Nie mogę połączyć się z serwerem"},
          {"Check your internet connection and try again.",
           "Sprawdź połączenie z internetem i spróbuj jeszcze raz."},
-         {{Co::ponow, {"Try again", "Spróbuj ponownie"}}}, false},
-        {"brakSieciAleMozna", ekranBrakSieciAleMozna,
+         {{Co::ponow, {"Try again", "Spróbuj ponownie"}}},
+         false},
+        {"brakSieciAleMozna",
+         ekranBrakSieciAleMozna,
          {"Can't reach the server", "Nie mogę połączyć się z serwerem"},
          {"I can't tell if there is a new version. You can play the one you have.",
           "Nie wiem, czy jest nowa wersja. Możesz zagrać na tej, którą masz."},
-         {{Co::graj, {"Play", "Graj"}}, {Co::ponow, {"Try again", "Spróbuj ponownie"}}}, false},
-        {"graDziala", ekranGraDziala,
+         {{Co::graj, {"Play", "Graj"}}, {Co::ponow, {"Try again", "Spróbuj ponownie"}}},
+         false},
+        {"graDziala",
+         ekranGraDziala,
          {"There is a new version of the game", "Jest nowa wersja gry"},
          {"Close the open game and click \"Update\".",
           "Zamknij otwartą grę i kliknij \u201EAktualizuj\u201D."},
-         {{Co::ponow, {"Update", "Aktualizuj"}}}, false},
-        {"brakMiejsca", brakMiejscaPrzyklad, {"Not enough disk space", "Za mało miejsca na dysku"},
+         {{Co::ponow, {"Update", "Aktualizuj"}}},
+         false},
+        {"brakMiejsca",
+         brakMiejscaPrzyklad,
+         {"Not enough disk space", "Za mało miejsca na dysku"},
          {"About 1 MB is needed. Free some space and try again.",
           "Potrzeba około 1 MB. Zwolnij miejsce i spróbuj jeszcze raz."},
-         {{Co::ponow, {"Try again", "Spróbuj ponownie"}}}, false},
-        {"bladPlikow", ekranBladPlikow,
+         {{Co::ponow, {"Try again", "Spróbuj ponownie"}}},
+         false},
+        {"bladPlikow",
+         ekranBladPlikow,
          {"Game files could not be saved", "Nie udało się zapisać plików gry"},
          {"Close the game and try again.", "Zamknij grę i spróbuj jeszcze raz."},
-         {{Co::napraw, {"Try again", "Spróbuj ponownie"}}}, false},
-        {"Game closed", ekranZamknietejGry,
+         {{Co::napraw, {"Try again", "Spróbuj ponownie"}}},
+         false},
+        {"Game closed",
+         ekranZamknietejGry,
          {"The game closed right after starting", "Gra zamknęła się zaraz po starcie"},
          {"Repair the game files or try starting it again.",
           "Napraw pliki gry albo spróbuj uruchomić ją jeszcze raz."},
-         {{Co::napraw, {"Repair", "Napraw"}}, {Co::graj, {"Play", "Graj"}}}, false},
+         {{Co::napraw, {"Repair", "Napraw"}}, {Co::graj, {"Play", "Graj"}}},
+         false},
     };
     return t;
 }
@@ -142,8 +163,9 @@ TEST_F(PokazEkranTest, FreeSpaceFigureInWholeMegabytes) {
         ustawienia().poPolsku = polski == 1;
         for (auto p : przypadki) {
             QString opis = ekranBrakMiejsca(p.potrzeba).opis;
-            QString ma = polski ? QString("Potrzeba około %1 MB. Zwolnij miejsce i spróbuj jeszcze raz.")
-                                : QString("About %1 MB is needed. Free some space and try again.");
+            QString ma =
+                polski ? QString("Potrzeba około %1 MB. Zwolnij miejsce i spróbuj jeszcze raz.")
+                       : QString("About %1 MB is needed. Free some space and try again.");
             EXPECT_EQ(opis, ma.arg(p.liczba));
         }
     }
@@ -183,7 +205,8 @@ TEST_F(PokazEkranTest, ANewScreenRemovesTheOldButtonsAndTheirReturnKey) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(stary.isNull());
     int guzikow = 0;
-    for (QWidget* w : o.widok->findChildren<QWidget*>()) guzikow += dynamic_cast<Guzik*>(w) != nullptr;
+    for (QWidget* w : o.widok->findChildren<QWidget*>())
+        guzikow += dynamic_cast<Guzik*>(w) != nullptr;
     EXPECT_EQ(guzikow, 0);
 }
 

@@ -19,7 +19,8 @@ TEST(Transfer, FiguresInBothLanguages) {
         {104858, 12345678901, 0, "0.1 of 11773.8 MB", "0,1 z 11773,8 MB"},
     };
     for (auto p : przypadki) {
-        EXPECT_EQ(tekstTransferu(p.zrobione, p.razem, p.szybkosc, false).toStdString(), p.angielski);
+        EXPECT_EQ(tekstTransferu(p.zrobione, p.razem, p.szybkosc, false).toStdString(),
+                  p.angielski);
         EXPECT_EQ(tekstTransferu(p.zrobione, p.razem, p.szybkosc, true).toStdString(), p.polski);
     }
 }

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
-
 #include <algorithm>
 #include <cmath>
 

@@ -28,7 +28,7 @@ const QColor kOranz = kolor(255, 120, 50);
 
 // A view with the fallback fonts and no picture, unless a test sets one.
 class WidokTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ustawienia().poPolsku = false;
         Zasoby z = zasoby();
@@ -135,17 +135,17 @@ TEST_F(WidokTest, WithoutPhaseASegmentSweepsAcrossEvery18Seconds) {
         double czas;
         int zloto, tor;
     } przypadki[] = {
-        {0.9, 400, 250},      // 320..480
-        {0.45, 200, 300},     // 96..256
+        {0.9, 400, 250},   // 320..480
+        {0.45, 200, 300},  // 96..256
         {1.8 + 0.45, 200, 300},
-        {0.0, -1, 60},        // ends at 32: nothing inside the track
+        {0.0, -1, 60},  // ends at 32: nothing inside the track
     };
     for (auto p : przypadki) {
         widok.czas = [c = p.czas] { return c; };
         QImage obraz = obrazWidgetu(widok);
         if (p.zloto >= 0) {
-            EXPECT_TRUE(kolorBliski(obraz.pixelColor(p.zloto, 461),
-                                    posrodku(kZloto, kOranz, 9.5 / 18)))
+            EXPECT_TRUE(
+                kolorBliski(obraz.pixelColor(p.zloto, 461), posrodku(kZloto, kOranz, 9.5 / 18)))
                 << "time " << p.czas;
         }
         EXPECT_TRUE(kolorBliski(obraz.pixelColor(p.tor, 461), kTor, 1)) << "time " << p.czas;

@@ -6,10 +6,10 @@
 namespace zimbrel {
 
 class Zamknij : public QAbstractButton {
-public:
+  public:
     explicit Zamknij(QWidget* rodzic = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
 };
 

@@ -36,7 +36,8 @@ QImage obraz(const std::optional<std::string>& dane) {
 
 void ustawRozmiar(QFont& czcionka, double punkty) {
     double dpi = 96;
-    if (QScreen* ekran = QGuiApplication::primaryScreen(); ekran && ekran->logicalDotsPerInchY() > 0) {
+    if (QScreen* ekran = QGuiApplication::primaryScreen();
+        ekran && ekran->logicalDotsPerInchY() > 0) {
         dpi = ekran->logicalDotsPerInchY();
     }
     czcionka.setPointSizeF(punkty * 72.0 / dpi);
@@ -44,7 +45,8 @@ void ustawRozmiar(QFont& czcionka, double punkty) {
 
 QFont czcionka(const std::optional<std::string>& dane, double punkty) {
     if (!dane || dane->empty()) return pogrubionaSystemowa(punkty);
-    int id = QFontDatabase::addApplicationFontFromData(QByteArray(dane->data(), qsizetype(dane->size())));
+    int id = QFontDatabase::addApplicationFontFromData(
+        QByteArray(dane->data(), qsizetype(dane->size())));
     QStringList rodziny = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (rodziny.isEmpty()) return pogrubionaSystemowa(punkty);
     QFont f(rodziny.front());

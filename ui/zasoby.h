@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
-
 #include <optional>
 #include <string>
 

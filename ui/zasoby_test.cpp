@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <filesystem>
 
 #include "tests/wspolne/folder_tymczasowy.h"

@@ -1,10 +1,9 @@
 // One QApplication for a whole test binary, on the offscreen platform, made before the first
 // test and destroyed after the last one.
-#include <QApplication>
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <cstdlib>
 #include <memory>
 
@@ -12,7 +11,7 @@ namespace zimbrel {
 namespace {
 
 class AplikacjaQt : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         aplikacja_ = std::make_unique<QApplication>(argc_, argv_);
@@ -22,7 +21,7 @@ public:
         aplikacja_.reset();
     }
 
-private:
+  private:
     int argc_ = 1;
     char nazwa_[16] = "testy";
     char* argv_[2] = {nazwa_, nullptr};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +23,9 @@ const std::string kProgram = kPakiet + "/Contents/MacOS/zimbrel-podglad";
 const std::string kOzdobne = std::string(ZIMBREL_ZASOBY) + "/ChakraPetch_700Bold.ttf";
 const std::string kZwykle = std::string(ZIMBREL_ZASOBY) + "/Sarabun_600SemiBold.ttf";
 
-bool saCzcionki() { return std::filesystem::exists(kOzdobne) && std::filesystem::exists(kZwykle); }
+bool saCzcionki() {
+    return std::filesystem::exists(kOzdobne) && std::filesystem::exists(kZwykle);
+}
 
 // What the preview reports with --uklad: fonts, picture, buttons.
 struct Uklad {
@@ -52,7 +53,8 @@ Uklad uruchom(const std::string& program, const std::string& argumenty) {
     for (std::string l; std::getline(linie, l);) {
         if (l.rfind("czcionka ", 0) == 0) {
             auto dwukropek = l.find(':'), kreska = l.find(" | ");
-            u.czcionki[l.substr(9, dwukropek - 9)] = l.substr(dwukropek + 2, kreska - dwukropek - 2);
+            u.czcionki[l.substr(9, dwukropek - 9)] =
+                l.substr(dwukropek + 2, kreska - dwukropek - 2);
         } else if (l.rfind("obraz: ", 0) == 0) {
             u.obraz = l.substr(7);
         } else if (l.rfind("guzik: ", 0) == 0) {
@@ -77,7 +79,7 @@ void sprawdzRzad(const Uklad& u) {
 }
 
 class Pakiet : public ::testing::Test {
-protected:
+  protected:
     // A copy of the preview program changed by `objcopy ARGS`.
     std::string kopia(const std::string& argumenty) {
         std::string program = folder / "zimbrel-podglad";
@@ -96,12 +98,11 @@ TEST_F(Pakiet, BundleHoldsIconPropertyListAndAssetSections) {
               czytajPlik(std::string(ZIMBREL_ZRODLA) + "/resources/Zimbrel.icns"));
     std::string plist = czytajPlik(kPakiet + "/Contents/Info.plist");
     EXPECT_EQ(sekcjaPliku(kProgram, ".zimbrel.info_plist"), plist);
-    for (const char* wpis :
-         {"<key>CFBundleExecutable</key>\n\t<string>zimbrel-podglad</string>",
-          "<key>CFBundleIconFile</key>\n\t<string>Zimbrel</string>",
-          "<key>LSMinimumSystemVersion</key>\n\t<string>13.3</string>",
-          "<string>public.app-category.role-playing-games</string>",
-          "<key>NSAllowsLocalNetworking</key>\n\t\t<true/>"}) {
+    for (const char* wpis : {"<key>CFBundleExecutable</key>\n\t<string>zimbrel-podglad</string>",
+                             "<key>CFBundleIconFile</key>\n\t<string>Zimbrel</string>",
+                             "<key>LSMinimumSystemVersion</key>\n\t<string>13.3</string>",
+                             "<string>public.app-category.role-playing-games</string>",
+                             "<key>NSAllowsLocalNetworking</key>\n\t\t<true/>"}) {
         EXPECT_NE(plist.find(wpis), std::string::npos) << wpis;
     }
     EXPECT_EQ(sekcjaPliku(kProgram, ".zimbrel.tlo"),
@@ -149,7 +150,8 @@ TEST_F(Pakiet, WithoutSectionsStartsWithFallbacksAndMeasuresItsFont) {
 TEST_F(Pakiet, ABrokenBodyTypefaceChangesOnlyTheDescriptionFont) {
     if (!saCzcionki()) GTEST_SKIP() << "typefaces not fetched";
     testy::zapiszPlik(folder / "nie-czcionka", "to nie jest czcionka");
-    std::string program = kopia("--update-section .zimbrel.zwykle='" + (folder / "nie-czcionka") + "'");
+    std::string program =
+        kopia("--update-section .zimbrel.zwykle='" + (folder / "nie-czcionka") + "'");
     Uklad u = uruchom(program, "--po-polsku --ekran graDziala");
     ASSERT_EQ(u.kod, 0);
     EXPECT_EQ(u.czcionki["tytulu"], "Chakra Petch");

@@ -1,19 +1,20 @@
 // Pictures of widgets for the interface tests, and colour comparisons with a tolerance.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ostream>
 #include <string>
 
 // Texts in failure messages as text, not as UTF-16 units.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace zimbrel::testy {
 
