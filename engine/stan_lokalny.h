@@ -35,10 +35,4 @@ std::string liniaSladu(const std::string& sciezka, const Slad& s);
 std::vector<std::string> scalAdresy(const std::vector<std::string>& zapamietane,
                                     const std::vector<std::string>& obecne);
 
-// A decimal number with an optional leading "+" or "-" within 64 bits; nothing otherwise.
-std::optional<std::int64_t> liczbaDziesietna(std::string_view slowo);
-
-// True when `dane` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool poprawneUtf8(std::string_view dane);
-
 }  // namespace zimbrel

@@ -86,13 +86,5 @@ TEST(StanLokalnyTest, RememberedAddressesGoFirst) {
     EXPECT_EQ(scalAdresy({"A"}, {}), (L{"A"}));
 }
 
-TEST(StanLokalnyTest, Utf8) {
-    EXPECT_TRUE(poprawneUtf8("zły podpis \xf0\x9f\x98\x80"));
-    EXPECT_FALSE(poprawneUtf8("\xed\xa0\x80"));      // a surrogate
-    EXPECT_FALSE(poprawneUtf8("\xe0\x80\xaf"));      // overlong
-    EXPECT_FALSE(poprawneUtf8("\xf4\x90\x80\x80"));  // past U+10FFFF
-    EXPECT_FALSE(poprawneUtf8("ab\xc5"));            // cut short
-}
-
 }  // namespace
 }  // namespace zimbrel

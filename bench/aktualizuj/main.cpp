@@ -1,0 +1,135 @@
+// One update run of a data folder without a window:
+//   zimbrel-aktualizuj --folder F --adres A [--adres B...] [--napraw] [--bez-programu]
+//                      [--ca PLIK] [--sprawdzaj-gre]
+// Shows the progress phases on stderr and prints the resulting state's name alone on the last
+// line of stdout. Exit status: 0 for gotowe, else the state's raw value (64 for bad usage).
+// The engine's log lines go to F + "/zimbrel-start.log", as in the start program.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/aktualizacja.h"
+#include "platform/uruchomione.h"
+#include "shared/log.h"
+
+namespace zimbrel {
+namespace {
+
+constexpr int zleUzycie = 64;
+
+struct Opcje {
+    std::string folder;
+    std::vector<std::string> adresy;
+    bool napraw = false;
+    bool bezProgramu = false;
+    std::string plikCA;
+    bool sprawdzajGre = false;
+};
+
+bool czytajOpcje(int argc, char** argv, Opcje& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        bool maWartosc = i + 1 < argc;
+        if (a == "--folder" && maWartosc) o.folder = argv[++i];
+        else if (a == "--adres" && maWartosc) o.adresy.emplace_back(argv[++i]);
+        else if (a == "--ca" && maWartosc) o.plikCA = argv[++i];
+        else if (a == "--napraw") o.napraw = true;
+        else if (a == "--bez-programu") o.bezProgramu = true;
+        else if (a == "--sprawdzaj-gre") o.sprawdzajGre = true;
+        else return false;
+    }
+    return !o.folder.empty() && !o.adresy.empty();
+}
+
+// Whether the game runs: by default the driver assumes it does not, so that a benchmark is not
+// disturbed by a game started elsewhere; "--sprawdzaj-gre" asks the launcher's real query.
+std::function<bool()> zapytanieOGre(bool sprawdzaj) {
+    if (sprawdzaj) return [] { return platforma::dzialaGra(); };
+    return [] { return false; };
+}
+
+const char* nazwaEtapu(std::int64_t a) {
+    switch (a) {
+        case 1: return "pobieranie";
+        case 2: return "przygotowanie plików";
+        case 3: return "sprawdzanie plików";
+        default: return "";
+    }
+}
+
+// Prints the progress phases on stderr while a run lasts: a line at every change of phase,
+// and the amount done about once a second.
+class Pokaz {
+public:
+    explicit Pokaz(const Postep& postep) : postep_(postep), watek_([this] { petla(); }) {}
+    ~Pokaz() {
+        {
+            std::lock_guard blokada(zamek_);
+            koniec_ = true;
+        }
+        warunek_.notify_one();
+        watek_.join();
+    }
+
+private:
+    void petla() {
+        std::int64_t etap = 0, ostatnieB = -1;
+        int takty = 0;
+        std::unique_lock blokada(zamek_);
+        while (!warunek_.wait_for(blokada, std::chrono::milliseconds(100), [&] { return koniec_; })) {
+            std::int64_t a = postep_.a(), b = postep_.b(), c = postep_.c();
+            bool nowy = a != etap;
+            if (nowy || (++takty % 10 == 0 && b != ostatnieB)) {
+                etap = a;
+                ostatnieB = b;
+                if (a > 0) {
+                    std::fprintf(stderr, "%s: %lld / %lld MB\n", nazwaEtapu(a),
+                                 static_cast<long long>(b >> 20), static_cast<long long>(c >> 20));
+                }
+            }
+        }
+    }
+
+    const Postep& postep_;
+    std::mutex zamek_;
+    std::condition_variable warunek_;
+    bool koniec_ = false;
+    std::thread watek_;
+};
+
+int uruchom(int argc, char** argv) {
+    Opcje o;
+    if (!czytajOpcje(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "użycie: zimbrel-aktualizuj --folder F --adres A [--napraw] [--bez-programu] "
+                     "[--ca PLIK] [--sprawdzaj-gre]\n");
+        return zleUzycie;
+    }
+    while (o.folder.size() > 1 && o.folder.ends_with('/')) o.folder.pop_back();
+    ustawSciezkeLogu(o.folder + "/zimbrel-start.log");
+    UstawieniaSilnika ustawienia;
+    ustawienia.siec.plikCA = o.plikCA;
+    Aktualizacja silnik(o.folder, o.adresy, true, zapytanieOGre(o.sprawdzajGre), ustawienia);
+    Postep postep;
+    Stan stan;
+    {
+        Pokaz pokaz(postep);
+        stan = silnik.aktualizuj(o.napraw, o.bezProgramu, postep);
+    }
+    if (stan == Stan::brakMiejsca) {
+        std::fprintf(stderr, "potrzeba %lld bajtów\n", static_cast<long long>(silnik.potrzeba()));
+    }
+    std::printf("%s\n", std::string(nazwaStanu(stan)).c_str());
+    return static_cast<int>(stan);
+}
+
+}  // namespace
+}  // namespace zimbrel
+
+int main(int argc, char** argv) { return zimbrel::uruchom(argc, argv); }

@@ -1,0 +1,248 @@
+#include "engine/aktualizacja.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+
+#include "engine/skrot.h"
+#include "shared/log.h"
+#include "tests/wspolne/folder_tymczasowy.h"
+
+namespace zimbrel {
+namespace {
+
+using testy::czytajPlik;
+using testy::FolderTymczasowy;
+using testy::zapiszPlik;
+
+// The manifest text of `pliki` (path, content), each cut into plain chunks of `kawalek` bytes.
+std::string spisZ(const std::vector<std::pair<std::string, std::string>>& pliki,
+                  std::size_t kawalek = 4) {
+    std::string tekst = "ZBSPIS1\n";
+    for (const auto& [sciezka, tresc] : pliki) {
+        tekst += "p " + skrotDanych(tresc) + " " + std::to_string(tresc.size()) + " " + sciezka + "\n";
+        for (std::size_t i = 0; i < tresc.size(); i += kawalek) {
+            std::string k = tresc.substr(i, kawalek);
+            tekst += "k " + skrotDanych(k) + " " + std::to_string(k.size()) + " 0\n";
+        }
+    }
+    return tekst;
+}
+
+// A data folder with an installation made by hand, and engines working on it without network:
+// no address at all, so every fetch ends at once with nothing.
+class AktualizacjaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gra = folder.sciezka() + "/gra/";
+        ustawSciezkeLogu(folder / "zimbrel-start.log");
+    }
+    void TearDown() override { ustawSciezkeLogu(""); }
+
+    std::unique_ptr<Aktualizacja> silnik(std::vector<std::string> adresy = {}, bool staly = true) {
+        return std::make_unique<Aktualizacja>(folder.sciezka(), std::move(adresy), staly,
+                                              [this] { return graDziala; }, ustawienia);
+    }
+    void poloz(const std::string& p, const std::string& tresc) {
+        std::filesystem::create_directories(std::filesystem::path(gra + p).parent_path());
+        zapiszPlik(gra + p, tresc);
+    }
+    // Installs `pliki` as release `numer` and saves the state through an engine.
+    void zainstaluj(const std::vector<std::pair<std::string, std::string>>& pliki,
+                    std::int64_t numer = 3, std::vector<std::string> adresy = {}) {
+        for (const auto& [p, t] : pliki) poloz(p, t);
+        tekst = spisZ(pliki);
+        auto a = silnik();
+        ASSERT_TRUE(a->zapiszStan(tekst, *czytajSpis(tekst), numer, adresy));
+    }
+    std::string log() { return czytajPlik(folder / "zimbrel-start.log"); }
+    // Moves the modification time of `p` so that its fingerprint changes.
+    void dotknij(const std::string& p) {
+        struct utimbuf czas{1000000000, 1000000000};
+        ASSERT_EQ(::utime((gra + p).c_str(), &czas), 0);
+    }
+
+    FolderTymczasowy folder;
+    std::string gra;
+    std::string tekst;
+    bool graDziala = false;
+    UstawieniaSilnika ustawienia;
+};
+
+const std::vector<std::pair<std::string, std::string>> gra1 = {
+    {"ZimbrelGra.app/Contents/MacOS/zimbrel-gra", "#!/bin/sh\nexit 0\n"},
+    {"data/a.pak", "aaaabbbbccccdddd"},
+    {"pusty", ""},
+};
+
+TEST_F(AktualizacjaTest, NothingInstalled) {
+    auto a = silnik({"https://a/aktualizacje/"}, false);
+    EXPECT_EQ(a->gra, folder.sciezka() + "/gra/");
+    EXPECT_EQ(a->program, folder.sciezka() + "/program");
+    EXPECT_EQ(a->numer(), 0);
+    EXPECT_TRUE(a->spis().empty() && a->slady().empty() && a->spisTekst().empty());
+    EXPECT_EQ(a->adresy(), std::vector<std::string>{"https://a/aktualizacje/"});
+    Postep postep;
+    postep.ustawA(3);
+    EXPECT_EQ(silnik()->aktualizuj(false, false, postep), Stan::brakSieci);
+    EXPECT_EQ(postep.a(), 0);
+    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::brakSieci);
+}
+
+TEST_F(AktualizacjaTest, StateReadsBackWhatWasSaved) {
+    zainstaluj(gra1, 42, {"X", "Y"});
+    std::string stan = czytajPlik(gra + ".stan");
+    std::string naglowek = "ZBSTAN1 42 " + skrotDanych(tekst) + "\nadres X\nadres Y\nf ";
+    EXPECT_EQ(stan.substr(0, naglowek.size()), naglowek);
+    EXPECT_EQ(czytajPlik(gra + ".spis"), tekst);
+
+    auto a = silnik({"Y", "Z"}, false);
+    EXPECT_EQ(a->numer(), 42);
+    EXPECT_EQ(a->spisTekst(), tekst);
+    EXPECT_EQ(a->spis(), *czytajSpis(tekst));
+    EXPECT_EQ(a->adresy(), (std::vector<std::string>{"X", "Y", "Z"}));
+    ASSERT_EQ(a->slady().size(), 3u);
+    EXPECT_EQ(a->slady().at("data/a.pak"), *sladPliku(gra + "data/a.pak"));
+    EXPECT_TRUE(a->sladyZgodne());
+    EXPECT_EQ(silnik({"Y", "Z"}, true)->adresy(), (std::vector<std::string>{"Y", "Z"}));
+}
+
+TEST_F(AktualizacjaTest, UnusableStateKeepsTheManifestOnly) {
+    zainstaluj(gra1, 42, {"X"});
+    std::string stan = czytajPlik(gra + ".stan");
+    auto sprawdz = [&](const std::string& opis) {
+        auto a = silnik({"Y"}, false);
+        EXPECT_EQ(a->spisTekst(), tekst) << opis;
+        EXPECT_EQ(a->spis().size(), 3u) << opis;
+        EXPECT_EQ(a->numer(), 0) << opis;
+        EXPECT_TRUE(a->slady().empty()) << opis;
+        EXPECT_EQ(a->adresy(), std::vector<std::string>{"Y"}) << opis;
+        EXPECT_FALSE(a->sladyZgodne()) << opis;
+    };
+    std::filesystem::remove(gra + ".stan");
+    sprawdz("no .stan");
+    std::string inny = stan;
+    inny[12] = inny[12] == 'a' ? 'b' : 'a';  // the header digest of another manifest
+    zapiszPlik(gra + ".stan", inny);
+    sprawdz("digest of another manifest");
+    zapiszPlik(gra + ".stan", "ZBSTAN1 4x " + stan.substr(11));
+    sprawdz("letters in the number");
+
+    // A manifest that does not parse loads nothing at all.
+    zapiszPlik(gra + ".stan", stan);
+    zapiszPlik(gra + ".spis", "ZBSPIS1\n");
+    auto a = silnik();
+    EXPECT_TRUE(a->spisTekst().empty());
+    EXPECT_EQ(a->numer(), 0);
+}
+
+TEST_F(AktualizacjaTest, SaveWithAMissingFileTouchesNothing) {
+    zainstaluj(gra1, 42);
+    std::string stan = czytajPlik(gra + ".stan");
+    auto a = silnik();
+    std::string nowy = spisZ({{"data/a.pak", "aaaabbbbccccdddd"}, {"brak", "x"}});
+    EXPECT_FALSE(a->zapiszStan(nowy, *czytajSpis(nowy), 43, {}));
+    EXPECT_EQ(czytajPlik(gra + ".stan"), stan);
+    EXPECT_EQ(czytajPlik(gra + ".spis"), tekst);
+    EXPECT_EQ(a->numer(), 42);
+    EXPECT_EQ(a->spisTekst(), tekst);
+}
+
+TEST_F(AktualizacjaTest, OfflineQuickCheck) {
+    zainstaluj(gra1);
+    Postep postep;
+    EXPECT_EQ(silnik()->aktualizuj(false, false, postep), Stan::brakSieciAleMozna);
+    dotknij("data/a.pak");  // same content, new time
+    EXPECT_EQ(silnik()->aktualizuj(false, false, postep), Stan::brakSieci);
+    std::filesystem::remove(gra + ".stan");
+    zainstaluj(gra1);
+    std::filesystem::remove(gra + "pusty");
+    EXPECT_EQ(silnik()->aktualizuj(false, false, postep), Stan::brakSieci);
+}
+
+TEST_F(AktualizacjaTest, OfflineRepairOfAnIntactFolderRewritesTheState) {
+    zainstaluj(gra1, 7, {"X"});
+    dotknij("data/a.pak");
+    auto a = silnik();
+    Postep postep;
+    EXPECT_EQ(a->aktualizuj(true, false, postep), Stan::gotowe);
+    EXPECT_EQ(a->numer(), 7);
+    EXPECT_TRUE(a->sladyZgodne());
+    EXPECT_EQ(silnik()->numer(), 7);
+    EXPECT_EQ(postep.a(), 3);  // the rebuild check of an empty list
+    EXPECT_EQ(log().find("  wydanie "), std::string::npos);
+    EXPECT_NE(log().find("gra gotowa, wydanie 7"), std::string::npos);
+}
+
+TEST_F(AktualizacjaTest, OfflineRepairRebuildsFromLocalData) {
+    zainstaluj(gra1);
+    // Chunks reused from the old file: bytes appended to it, and a corrupt executable whose
+    // complete copy lies ready from an interrupted run.
+    zapiszPlik(gra + "data/a.pak", "aaaabbbbccccddddXX");
+    zapiszPlik(gra + "ZimbrelGra.app/Contents/MacOS/zimbrel-gra", "zepsuty");
+    zapiszPlik(gra + "ZimbrelGra.app/Contents/MacOS/zimbrel-gra.nowy", gra1[0].second);
+    std::filesystem::remove(gra + "pusty");
+    auto a = silnik();
+    Postep postep;
+    EXPECT_EQ(a->aktualizuj(true, false, postep), Stan::gotowe);
+    for (const auto& [p, t] : gra1) EXPECT_EQ(czytajPlik(gra + p), t) << p;
+    EXPECT_FALSE(std::filesystem::exists(gra + "ZimbrelGra.app/Contents/MacOS/zimbrel-gra.nowy"));
+    struct stat s{};
+    ASSERT_EQ(::stat((gra + "ZimbrelGra.app/Contents/MacOS/zimbrel-gra").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0755u);
+    ASSERT_EQ(::stat((gra + "data/a.pak").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0644u);
+    EXPECT_EQ(postep.a(), 3);
+    EXPECT_EQ(postep.b(), postep.c());
+    EXPECT_TRUE(silnik()->sladyZgodne());
+}
+
+TEST_F(AktualizacjaTest, OfflineRepairThatNeedsTheServer) {
+    zainstaluj(gra1);
+    zapiszPlik(gra + "data/a.pak", "aaaaBBBBccccdddd");
+    std::string stan = czytajPlik(gra + ".stan");
+    Postep postep;
+    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::brakSieci);
+    EXPECT_NE(log().find("wydanie 3: plików 1, kawałków 1, bajtów 4"), std::string::npos);
+    EXPECT_EQ(czytajPlik(gra + "data/a.pak"), "aaaaBBBBccccdddd");
+    EXPECT_EQ(czytajPlik(gra + "data/a.pak.nowy"), std::string("aaaa\0\0\0\0ccccdddd", 16));
+    EXPECT_EQ(czytajPlik(gra + ".stan"), stan);
+}
+
+TEST_F(AktualizacjaTest, GameRunningSpaceAndFolderInTheWay) {
+    zainstaluj(gra1);
+    zapiszPlik(gra + "data/a.pak", "aaaabbbbccccddddXX");
+    Postep postep;
+    graDziala = true;
+    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::graDziala);
+    EXPECT_FALSE(std::filesystem::exists(gra + "data/a.pak.nowy"));
+    graDziala = false;
+
+    ustawienia.wolneMiejsce = [](const std::string&) { return std::optional<std::int64_t>(1000); };
+    auto a = silnik();
+    EXPECT_EQ(a->aktualizuj(true, false, postep), Stan::brakMiejsca);
+    EXPECT_EQ(a->potrzeba(), 16 + 52428800);
+    ustawienia.wolneMiejsce = [](const std::string&) { return std::optional<std::int64_t>(0); };
+    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::gotowe);  // 0: not known
+
+    zainstaluj(gra1);
+    ustawienia.wolneMiejsce = [](const std::string&) { return std::optional<std::int64_t>(52428799); };
+    a = silnik();
+    EXPECT_EQ(a->aktualizuj(true, false, postep), Stan::brakMiejsca);
+    EXPECT_EQ(a->potrzeba(), 52428800);
+    ustawienia.wolneMiejsce = nullptr;
+
+    // A folder where the manifest wants a file: the copy is built, the move fails.
+    std::filesystem::remove(gra + "data/a.pak");
+    std::filesystem::create_directories(gra + "data/a.pak/x");
+    zapiszPlik(gra + "data/a.pak.nowy", gra1[1].second);
+    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::bladPlikow);
+    EXPECT_NE(log().find("nie można podmienić data/a.pak, błąd "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(gra + ".stan"));
+    EXPECT_EQ(silnik()->numer(), 0);
+}
+
+}  // namespace
+}  // namespace zimbrel

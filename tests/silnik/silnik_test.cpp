@@ -1,0 +1,510 @@
+// The update engine against real servers: nginx over HTTPS for the normal paths, the
+// fault-injecting server where a fault is needed, releases made by the publishing tool.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "engine/aktualizacja.h"
+#include "engine/kawalki.h"
+#include "engine/skrot.h"
+#include "shared/log.h"
+#include "tests/serwery/serwer_nginx.h"
+#include "tests/serwery/serwer_usterek.h"
+#include "tests/wspolne/folder_tymczasowy.h"
+#include "tools/wydaj/klucz.h"
+#include "tools/wydaj/teksty.h"
+#include "tools/wydaj/wydawca.h"
+
+namespace zimbrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testy::czytajPlik;
+using testy::FolderTymczasowy;
+using testy::Odpowiedz;
+using testy::SerwerNginx;
+using testy::SerwerUsterek;
+using testy::zapiszPlik;
+
+const std::string exe = "ZimbrelGra.app/Contents/MacOS/zimbrel-gra";
+
+// `n` bytes that do not compress, the same for the same `ziarno`.
+std::string losowe(std::size_t n, unsigned ziarno) {
+    std::mt19937_64 g(ziarno);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(g());
+    return s;
+}
+
+// Every regular file below `folder`: relative path to content.
+std::map<std::string, std::string> pliki(const std::string& folder) {
+    std::map<std::string, std::string> wynik;
+    for (auto& w : fs::recursive_directory_iterator(folder)) {
+        if (w.is_regular_file()) {
+            wynik[fs::relative(w.path(), folder).string()] = czytajPlik(w.path().string());
+        }
+    }
+    return wynik;
+}
+
+// Counts the lines of the log that begin (after the time stamp) with `poczatek`.
+int linie(const std::string& log, const std::string& poczatek) {
+    int n = 0;
+    for (std::size_t i = log.find("  " + poczatek); i != std::string::npos;
+         i = log.find("  " + poczatek, i + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A game source folder, a store published from it, a data folder for the engine, and the
+// start program the engine believes it runs as.
+class SilnikTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
+            GTEST_SKIP() << "this build trusts no key made here";
+        }
+        zrodlo = tmp / "zrodlo/";
+        magazyn = tmp / "magazyn";
+        dane = tmp / "dane";
+        wlasny = tmp / "Zimbrel";
+        fs::create_directories(magazyn);
+        zapiszPlik(wlasny, "program startowy 1\n");
+        ustawSciezkeLogu(dane + "/zimbrel-start.log");
+        fs::create_directories(dane);
+        nginx = std::make_unique<SerwerNginx>(magazyn);
+        ASSERT_TRUE(nginx->dziala());
+        ustawienia.siec.plikCA = nginx->plikCA();
+        ustawienia.wlasnyProgram = wlasny;
+    }
+    void TearDown() override { ustawSciezkeLogu(""); }
+
+    void poloz(const std::string& p, const std::string& tresc) {
+        fs::create_directories(fs::path(zrodlo + p).parent_path());
+        zapiszPlik(zrodlo + p, tresc);
+    }
+    void zrodloStandardowe() {
+        poloz(exe, "#!/bin/sh\necho gra\n");
+        poloz("data/duzy.pak", losowe(3 << 20, 1));
+        poloz("data/maly.txt", "maly plik\n");
+        poloz("usuwany/plik.txt", "do usuniecia\n");
+        poloz("pusty", "");
+    }
+    WynikWydania wydajZrodlo(std::int64_t numer, const std::string& program = {}, bool wymus = false) {
+        UstawieniaWydania u;
+        u.klucz = ZIMBREL_KLUCZ_DEWELOPERSKI;
+        u.gra = zrodlo;
+        u.program = program.empty() ? wlasny : program;
+        u.numer = numer;
+        u.adresy = {nginx->adresHttps()};
+        u.poziom = 1;
+        u.magazyn = magazyn;
+        u.wymusNumer = wymus;
+        WynikWydania w = wydaj(u);
+        EXPECT_TRUE(w.ok()) << w.blad;
+        return w;
+    }
+    std::unique_ptr<Aktualizacja> silnik(std::vector<std::string> adresy) {
+        return std::make_unique<Aktualizacja>(dane, std::move(adresy), true,
+                                              [this] { return graDziala(); }, ustawienia);
+    }
+    Stan uruchom(const std::string& adres, bool napraw = false, bool bezProgramu = false) {
+        return silnik({adres})->aktualizuj(napraw, bezProgramu, postep);
+    }
+    // The game folder holds exactly the source's files.
+    void zgodnyZeZrodlem() {
+        auto gra = pliki(dane + "/gra/");
+        gra.erase(".spis");
+        gra.erase(".stan");
+        EXPECT_EQ(gra, pliki(zrodlo));
+    }
+    // Request targets nginx finished since the last call, once a request of our own came back
+    // after them.
+    std::vector<std::string> noweZadania() {
+        std::string znak = "znak-" + std::to_string(++znaki);
+        nginx->dodajPlik(znak, "x");
+        Siec siec(ustawienia.siec);
+        siec.adresy = {nginx->adresHttps()};
+        EXPECT_TRUE(siec.pobierz(znak, 1, 1));
+        std::vector<std::string> wszystkie;
+        for (int i = 0; i < 200; ++i) {
+            wszystkie = nginx->zadania();
+            if (std::find(wszystkie.begin(), wszystkie.end(), "/" + znak) != wszystkie.end()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::vector<std::string> nowe;
+        for (std::size_t i = widziane; i < wszystkie.size(); ++i) {
+            if (wszystkie[i] != "/" + znak) nowe.push_back(wszystkie[i]);
+        }
+        widziane = wszystkie.size();
+        return nowe;
+    }
+    static std::vector<std::string> kawalki(const std::vector<std::string>& zadania) {
+        std::vector<std::string> k;
+        for (const auto& z : zadania) {
+            if (z.starts_with("/k/")) k.push_back(z);
+        }
+        return k;
+    }
+    // Serves a copy of the store from the fault-injecting server.
+    void wgraj(SerwerUsterek& s) {
+        for (const auto& [p, t] : pliki(magazyn)) s.ustaw("/" + p, Odpowiedz::zwykla(200, t));
+    }
+    std::string log() { return czytajPlik(dane + "/zimbrel-start.log"); }
+
+    FolderTymczasowy tmp;
+    std::string zrodlo, magazyn, dane, wlasny;
+    std::unique_ptr<SerwerNginx> nginx;
+    UstawieniaSilnika ustawienia;
+    std::function<bool()> graDziala = [] { return false; };
+    Postep postep;
+    int znaki = 0;
+    std::size_t widziane = 0;
+};
+
+// The manifest a store holds for a published release.
+Spis spisWydania(const std::string& magazyn, const WynikWydania& w) {
+    std::string sciezka = magazyn + "/spis/" + w.wydanie.spis;
+    std::string tekst = w.wydanie.spisSpakowany > 0
+                            ? *rozpakuj(czytajPlik(sciezka + ".z"), w.wydanie.spisIle)
+                            : czytajPlik(sciezka);
+    return *czytajSpis(tekst);
+}
+
+TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
+    zrodloStandardowe();
+    WynikWydania w1 = wydajZrodlo(1);
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    zgodnyZeZrodlem();
+    auto zadania = noweZadania();
+    Spis s1 = spisWydania(magazyn, w1);
+    std::set<std::string> wszystkieKawalki;
+    for (const auto& [p, f] : s1) {
+        for (const auto& k : f.kawalki) wszystkieKawalki.insert("/" + sciezkaKawalka(k));
+    }
+    auto k1 = kawalki(zadania);
+    EXPECT_EQ(std::set<std::string>(k1.begin(), k1.end()), wszystkieKawalki);
+    EXPECT_EQ(k1.size(), wszystkieKawalki.size());
+    EXPECT_EQ(linie(log(), "gra gotowa, wydanie 1"), 1);
+    struct stat s{};
+    ASSERT_EQ(::stat((dane + "/gra/" + exe).c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0755u);
+    auto a = silnik({nginx->adresHttps()});
+    EXPECT_EQ(a->numer(), 1);
+    EXPECT_EQ(a->adresy(), std::vector<std::string>{nginx->adresHttps()});
+
+    // Change the middle of the large file, add a file, drop a folder's only file.
+    std::string duzy = czytajPlik(zrodlo + "data/duzy.pak");
+    duzy.replace(1500000, 1000, losowe(1000, 2));
+    poloz("data/duzy.pak", duzy);
+    poloz("data/nowy.bin", losowe(300000, 3));
+    fs::remove(zrodlo + "usuwany/plik.txt");
+    WynikWydania w2 = wydajZrodlo(2);
+    Spis s2 = spisWydania(magazyn, w2);
+    std::set<std::string> oczekiwane;
+    for (const auto& [p, f] : s2) {
+        std::set<std::string> stare;
+        if (s1.contains(p) && s1.at(p).sha == f.sha) continue;
+        if (s1.contains(p) && s1.at(p).kawalki.size() >= 2) {
+            for (const auto& k : s1.at(p).kawalki) stare.insert(k.sha);
+        }
+        for (const auto& k : f.kawalki) {
+            if (!stare.contains(k.sha)) oczekiwane.insert("/" + sciezkaKawalka(k));
+        }
+    }
+    ASSERT_GE(s1.at("data/duzy.pak").kawalki.size(), 2u);
+    ASSERT_LT(oczekiwane.size(), s2.at("data/duzy.pak").kawalki.size() + 1);
+
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    zgodnyZeZrodlem();
+    EXPECT_TRUE(fs::is_directory(dane + "/gra/usuwany"));
+    auto k2 = kawalki(noweZadania());
+    EXPECT_EQ(std::set<std::string>(k2.begin(), k2.end()), oczekiwane);
+    EXPECT_EQ(k2.size(), oczekiwane.size());
+    EXPECT_EQ(silnik({})->numer(), 2);
+    EXPECT_EQ(linie(log(), "wydanie 2: plików 2, kawałków " + std::to_string(oczekiwane.size())), 1);
+}
+
+TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    noweZadania();
+    auto slad = sladPliku(dane + "/gra/data/duzy.pak");
+
+    // Same files, higher number: the state is rewritten, the files stay as they are.
+    wydajZrodlo(5);
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    EXPECT_EQ(noweZadania(), std::vector<std::string>{"/wydanie-mac.txt"});
+    EXPECT_EQ(silnik({})->numer(), 5);
+    EXPECT_EQ(sladPliku(dane + "/gra/data/duzy.pak"), slad);
+    std::string stan = czytajPlik(dane + "/gra/.stan");
+
+    // The server goes back to release 3: logged, the installed release stays and is not saved.
+    wydajZrodlo(3, {}, true);
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    EXPECT_EQ(linie(log(), "serwer podał starsze wydanie 3, zostaje 5"), 1);
+    EXPECT_EQ(czytajPlik(dane + "/gra/.stan"), stan);
+    // ...and with a touched file it is verified against the installed manifest and saved.
+    struct utimbuf czas{1000000000, 1000000000};
+    ASSERT_EQ(::utime((dane + "/gra/data/maly.txt").c_str(), &czas), 0);
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
+    EXPECT_EQ(silnik({})->numer(), 5);
+    EXPECT_TRUE(silnik({})->sladyZgodne());
+}
+
+TEST_F(SilnikTest, OfflineAgainstAClosedPort) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    std::string zamkniety = "http://127.0.0.1:" + std::to_string(nginx->portHttp()) + "/";
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    nginx.reset();
+    EXPECT_EQ(uruchom(zamkniety), Stan::brakSieciAleMozna);
+    EXPECT_EQ(uruchom(zamkniety, true), Stan::gotowe);  // repair from the intact local files
+    zapiszPlik(dane + "/gra/data/maly.txt", "MALY PLIK\n");
+    EXPECT_EQ(uruchom(zamkniety), Stan::brakSieci);
+    fs::remove_all(dane + "/gra");
+    EXPECT_EQ(uruchom(zamkniety), Stan::brakSieci);
+}
+
+// The fault server serves the store; chunks of many small files, all answered slowly except the
+// first, which is damaged.
+class UsterkaTest : public SilnikTest {
+protected:
+    void SetUp() override {
+        SilnikTest::SetUp();
+        if (IsSkipped()) return;
+        for (int i = 0; i < 30; ++i) {
+            poloz("m/" + std::to_string(100 + i), losowe(1000, static_cast<unsigned>(i)));
+        }
+        w = wydajZrodlo(1);
+        spis = spisWydania(magazyn, w);
+        ASSERT_TRUE(usterek.dziala());
+        wgraj(usterek);
+        pierwszy = spis.at("m/100").kawalki.at(0);
+        sciezka = "/" + sciezkaKawalka(pierwszy);
+        for (const auto& [p, f] : spis) {
+            if (p == "m/100") continue;
+            std::string s = "/" + sciezkaKawalka(f.kawalki.at(0));
+            auto o = Odpowiedz::zwykla(200, czytajPlik(magazyn + s));
+            o.zwlokaMs = 100;
+            usterek.ustaw(s, o);
+        }
+    }
+    WynikWydania w;
+    Spis spis;
+    SerwerUsterek usterek;
+    Kawalek pierwszy;
+    std::string sciezka;
+};
+
+TEST_F(UsterkaTest, DamagedChunkRightOnTheSecondTry) {
+    std::string dobry = czytajPlik(magazyn + sciezka);
+    usterek.ustaw(sciezka, {Odpowiedz::zwykla(200, std::string(dobry.size(), 'x')),
+                            Odpowiedz::zwykla(200, dobry)});
+    EXPECT_EQ(uruchom(usterek.adres()), Stan::gotowe);
+    zgodnyZeZrodlem();
+    EXPECT_EQ(linie(log(), "uszkodzony kawałek "), 1);
+    EXPECT_EQ(linie(log(), "uszkodzony kawałek " + pierwszy.sha), 1);
+    EXPECT_EQ(usterek.ile(sciezka), 2);
+}
+
+TEST_F(UsterkaTest, ThreeDamagedAnswersAbandonTheQueue) {
+    usterek.ustaw(sciezka, Odpowiedz::zwykla(200, std::string(rozmiarPobrania(pierwszy), 'x')));
+    EXPECT_EQ(uruchom(usterek.adres()), Stan::brakSieci);
+    EXPECT_EQ(linie(log(), "uszkodzony kawałek " + pierwszy.sha), 3);
+    EXPECT_EQ(usterek.ile(sciezka), 3);
+    int kawalkow = 0;
+    for (const auto& z : usterek.zadania()) kawalkow += z.starts_with("/k/");
+    EXPECT_LT(kawalkow, 20);  // the threads took at most the task they held
+    EXPECT_FALSE(fs::exists(dane + "/gra/.stan"));
+    EXPECT_FALSE(fs::exists(dane + "/gra/m/101"));
+}
+
+TEST_F(SilnikTest, StopMidDownloadThenTheNextRunReusesTheCopies) {
+    poloz("data/duzy.pak", losowe(6 << 20, 7));
+    poloz("data/b", losowe(5000, 8));
+    WynikWydania w = wydajZrodlo(1);
+    Spis spis = spisWydania(magazyn, w);
+    const auto& duzy = spis.at("data/duzy.pak").kawalki;
+    ASSERT_GE(duzy.size(), 3u);
+    SerwerUsterek usterek;
+    ASSERT_TRUE(usterek.dziala());
+    wgraj(usterek);
+    std::string wstrzymany = "/" + sciezkaKawalka(duzy[1]);
+    std::string tresc = czytajPlik(magazyn + wstrzymany);
+    usterek.ustaw(wstrzymany, {Odpowiedz::zatrzymana(tresc, 100), Odpowiedz::zwykla(200, tresc)});
+
+    auto a = silnik({usterek.adres()});
+    auto wynik = std::async(std::launch::async, [&] { return a->aktualizuj(false, false, postep); });
+    // Wait until everything but the stalled chunk is written, then stop.
+    std::int64_t reszta = rozmiarPobrania(duzy[1]);
+    for (int i = 0; i < 1000 && !(postep.a() == 1 && postep.c() - postep.b() == reszta); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(postep.c() - postep.b(), reszta);
+    ASSERT_EQ(usterek.ile(wstrzymany), 1);
+    a->siec.ustawStop(true);
+    ASSERT_EQ(wynik.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(wynik.get(), Stan::brakSieci);
+    EXPECT_TRUE(fs::exists(dane + "/gra/data/duzy.pak.nowy"));
+    auto przed = usterek.zadania();
+
+    // The same engine again: the stop flag is cleared, only the stalled chunk is fetched.
+    EXPECT_EQ(a->aktualizuj(false, false, postep), Stan::gotowe);
+    zgodnyZeZrodlem();
+    auto po = usterek.zadania();
+    std::vector<std::string> nowe(po.begin() + static_cast<long>(przed.size()), po.end());
+    EXPECT_EQ(nowe, (std::vector<std::string>{"/wydanie-mac.txt", "/spis/" + w.wydanie.spis +
+                                                  (w.wydanie.spisSpakowany > 0 ? ".z" : ""),
+                                              wstrzymany}));
+}
+
+TEST_F(SilnikTest, GameRunningBeforePlanningAndBeforeTheMove) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    graDziala = [] { return true; };
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::graDziala);
+    EXPECT_FALSE(fs::exists(dane + "/gra/data/duzy.pak.nowy"));
+    EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
+
+    // Not running at planning, running when the files are to be moved.
+    std::atomic<int> pytania = 0;
+    graDziala = [&] { return ++pytania > 1; };
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::graDziala);
+    EXPECT_EQ(pytania, 2);
+    EXPECT_EQ(czytajPlik(dane + "/gra/data/duzy.pak.nowy"), czytajPlik(zrodlo + "data/duzy.pak"));
+    EXPECT_FALSE(fs::exists(dane + "/gra/data/duzy.pak"));
+    EXPECT_GT(kawalki(noweZadania()).size(), 0u);
+
+    // Afterwards the verified copies are used as they are.
+    graDziala = [] { return false; };
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    zgodnyZeZrodlem();
+    EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
+}
+
+TEST_F(SilnikTest, NotEnoughSpace) {
+    zrodloStandardowe();
+    WynikWydania w = wydajZrodlo(1);
+    ustawienia.wolneMiejsce = [](const std::string&) { return std::optional<std::int64_t>(1 << 20); };
+    auto a = silnik({nginx->adresHttps()});
+    EXPECT_EQ(a->aktualizuj(false, false, postep), Stan::brakMiejsca);
+    EXPECT_EQ(a->potrzeba(), w.bajty + 52428800);
+    EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
+}
+
+TEST_F(SilnikTest, FolderWhereAFileMustGo) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    fs::create_directories(dane + "/gra/data/maly.txt/x");
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::bladPlikow);
+    EXPECT_EQ(linie(log(), "nie można podmienić data/maly.txt, błąd "), 1);
+    EXPECT_FALSE(fs::exists(dane + "/gra/.stan"));
+}
+
+TEST_F(SilnikTest, ManifestThatVerifiesButDoesNotParse) {
+    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI, nullptr);
+    ASSERT_TRUE(klucz);
+    std::string zly = "ZBSPIS1\n";
+    Wydanie w;
+    w.numer = 1;
+    w.spis = skrotDanych(zly);
+    w.spisIle = static_cast<std::int64_t>(zly.size());
+    w.launcher = Kawalek{skrotDanych(czytajPlik(wlasny)), 19, 0};
+    nginx->dodajPlik("spis/" + w.spis, zly);
+    nginx->dodajPlik("wydanie-mac.txt", tekstWydania(w, *klucz));
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::bladPlikow);
+
+    // Bytes of the right length under the name but with another digest: not the manifest.
+    nginx->dodajPlik("spis/" + w.spis, "ZBSPIS2\n");
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::brakSieci);
+}
+
+TEST_F(SilnikTest, NewStartProgram) {
+    zrodloStandardowe();
+    std::string nowy = tmp / "Zimbrel-2";
+    zapiszPlik(nowy, losowe(200000, 9));
+    WynikWydania w = wydajZrodlo(1, nowy);
+    std::string sciezkaProgramu = "/" + sciezkaKawalka(w.wydanie.launcher);
+
+    EXPECT_EQ(uruchom(nginx->adresHttps(), false, true), Stan::gotowe);  // not asked to look
+    auto zadania = noweZadania();
+    EXPECT_EQ(std::count(zadania.begin(), zadania.end(), sciezkaProgramu), 0);
+
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::nowyProgram);
+    EXPECT_EQ(czytajPlik(dane + "/program"), czytajPlik(nowy));
+    struct stat s{};
+    ASSERT_EQ(::stat((dane + "/program").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0755u);
+    EXPECT_EQ(linie(log(), "nowy program startowy z wydania 1"), 1);
+    EXPECT_EQ(postep.a(), 1);
+    EXPECT_EQ(postep.c(), rozmiarPobrania(w.wydanie.launcher));
+    zadania = noweZadania();
+    EXPECT_EQ(std::count(zadania.begin(), zadania.end(), sciezkaProgramu), 1);
+
+    // Already waiting: no download, no new log line.
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::nowyProgram);
+    EXPECT_EQ(noweZadania(), std::vector<std::string>{"/wydanie-mac.txt"});
+    EXPECT_EQ(linie(log(), "nowy program startowy z wydania 1"), 1);
+}
+
+TEST_F(SilnikTest, DamagedStartProgramLetsTheGameUpdateGoOn) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    std::string nowy = tmp / "Zimbrel-2";
+    zapiszPlik(nowy, losowe(200000, 9));
+    WynikWydania w = wydajZrodlo(2, nowy);
+    zapiszPlik(dane + "/program", "program starszego wydania");
+    SerwerUsterek usterek;
+    ASSERT_TRUE(usterek.dziala());
+    wgraj(usterek);
+    std::string sciezkaProgramu = "/" + sciezkaKawalka(w.wydanie.launcher);
+    usterek.ustaw(sciezkaProgramu,
+                  Odpowiedz::zwykla(200, std::string(rozmiarPobrania(w.wydanie.launcher), 'x')));
+
+    EXPECT_EQ(uruchom(usterek.adres()), Stan::gotowe);
+    EXPECT_EQ(linie(log(), "nie udało się wymienić programu startowego, gram na obecnym"), 1);
+    EXPECT_EQ(postep.a(), 0);
+    EXPECT_EQ(postep.c(), 0);
+    EXPECT_EQ(usterek.ile(sciezkaProgramu), 1);
+    EXPECT_EQ(czytajPlik(dane + "/program"), "program starszego wydania");
+    EXPECT_EQ(silnik({})->numer(), 2);
+}
+
+// The headless driver: the state's name on the last line, its raw value as the exit status.
+TEST_F(SilnikTest, Driver) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    std::string wyjscie = tmp / "wyjscie";
+    auto uruchomSterownik = [&](const std::string& adres) {
+        std::string polecenie = std::string("'") + ZIMBREL_BUDOWA + "/bench/zimbrel-aktualizuj'" +
+                                " --folder '" + dane + "' --adres '" + adres + "' --ca '" +
+                                nginx->plikCA() + "' --bez-programu >'" + wyjscie + "' 2>/dev/null";
+        int status = std::system(polecenie.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(uruchomSterownik(nginx->adresHttps()), 0);
+    EXPECT_EQ(czytajPlik(wyjscie), "gotowe\n");
+    zgodnyZeZrodlem();
+    EXPECT_EQ(linie(log(), "gra gotowa, wydanie 1"), 1);
+    fs::remove(dane + "/gra/.spis");
+    EXPECT_EQ(uruchomSterownik("http://127.0.0.1:" + std::to_string(nginx->portHttp()) + "/nie/"),
+              2);
+    EXPECT_EQ(czytajPlik(wyjscie), "brakSieci\n");
+}
+
+}  // namespace
+}  // namespace zimbrel
