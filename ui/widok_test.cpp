@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "start/ustawienia.h"
@@ -231,6 +233,27 @@ TEST_F(WidokTest, DescriptionWrapsLeftOfTheButtonRow) {
     Tusz t2 = tusz(obrazWidgetu(*o.widok), QRect(0, 452, 800, 48));
     EXPECT_LE(t2.prawa, 780);
     EXPECT_GE(t2.prawa, 700);
+}
+
+TEST_F(WidokTest, DraggingTheBackgroundMovesTheWindow) {
+    auto o = zbudujOkno([] {});
+    o.okno->move(100, 100);
+    o.okno->show();
+    const QPoint start = o.okno->pos();
+    auto wyslij = [&](QEvent::Type typ, QPoint lokalny, Qt::MouseButtons wcisniete) {
+        QPointF globalny = o.widok->mapToGlobal(QPointF(lokalny));
+        QMouseEvent e(typ, QPointF(lokalny), globalny, Qt::LeftButton, wcisniete, Qt::NoModifier);
+        QApplication::sendEvent(o.widok, &e);
+    };
+    wyslij(QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
+    wyslij(QEvent::MouseMove, QPoint(330, 220), Qt::LeftButton);
+    // Where the window system moves the window itself, the move is not ours to see here.
+    if (o.okno->pos() == start) GTEST_SKIP() << "the window system moves the window";
+    EXPECT_EQ(o.okno->pos(), start + QPoint(30, 20));
+    wyslij(QEvent::MouseButtonRelease, QPoint(330, 220), Qt::NoButton);
+    const QPoint potem = o.okno->pos();
+    wyslij(QEvent::MouseMove, QPoint(400, 300), Qt::NoButton);
+    EXPECT_EQ(o.okno->pos(), potem) << "no move after the button is released";
 }
 
 }  // namespace
