@@ -14,7 +14,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "platform/proces.h"
@@ -66,9 +68,15 @@ void opiszCzcionke(const char* jaka, const QFont& f, const QWidget* w) {
                 QFontMetricsF(f, w).ascent() + QFontMetricsF(f, w).descent());
 }
 
+// The option's value as a number; `domyslna` when absent (an unreadable value reads as 0).
 std::int64_t liczba(const Ustawienia& u, const char* klucz, std::int64_t domyslna) {
     auto v = u.opcja(klucz);
-    return v ? std::stoll(*v) : domyslna;
+    return v ? std::strtoll(v->c_str(), nullptr, 10) : domyslna;
+}
+
+double ulamek(const Ustawienia& u, const char* klucz, double domyslna) {
+    auto v = u.opcja(klucz);
+    return v ? std::strtod(v->c_str(), nullptr) : domyslna;
 }
 
 }  // namespace
@@ -103,9 +111,9 @@ int main(int argc, char** argv) {
     o.widok->postep->etap(liczba(u, "--faza", 0), liczba(u, "--razem", 0));
     o.widok->postep->ustawB(liczba(u, "--zrobione", 0));
     o.widok->pierwszyRaz = u.flaga("--pierwszy-raz");
-    if (auto s = u.opcja("--szybkosc")) o.widok->szybkosc = std::stod(*s);
-    if (auto t = u.opcja("--czas")) {
-        double czas = std::stod(*t);
+    o.widok->szybkosc = ulamek(u, "--szybkosc", 0);
+    if (u.opcja("--czas")) {
+        double czas = ulamek(u, "--czas", 0);
         o.widok->czas = [czas] { return czas; };
     }
 
@@ -115,7 +123,7 @@ int main(int argc, char** argv) {
         QApplication::sendEvent(o.widok->guziki.front(), &wejscie);
     }
     if (auto n = u.opcja("--fokus")) {
-        std::size_t i = std::stoul(*n);
+        auto i = static_cast<std::size_t>(std::strtoull(n->c_str(), nullptr, 10));
         if (i < o.widok->guziki.size()) o.widok->guziki[i]->setFocus(Qt::TabFocusReason);
     }
     QApplication::processEvents();
@@ -135,7 +143,7 @@ int main(int argc, char** argv) {
         koniec = true;
     }
     if (auto png = u.opcja("--png")) {
-        double skala = u.opcja("--skala") ? std::stod(*u.opcja("--skala")) : 1.0;
+        double skala = std::clamp(ulamek(u, "--skala", 1.0), 0.25, 4.0);
         QImage obraz(QSize(800, 500) * skala, QImage::Format_ARGB32_Premultiplied);
         obraz.setDevicePixelRatio(skala);
         o.widok->render(&obraz);
