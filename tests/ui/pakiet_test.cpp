@@ -105,13 +105,15 @@ TEST_F(Pakiet, BundleHoldsIconPropertyListAndAssetSections) {
                              "<key>NSAllowsLocalNetworking</key>\n\t\t<true/>"}) {
         EXPECT_NE(plist.find(wpis), std::string::npos) << wpis;
     }
-    EXPECT_EQ(sekcjaPliku(kProgram, ".zimbrel.tlo"),
-              czytajPlik(std::string(ZIMBREL_ZRODLA) + "/resources/tlo.jpg"));
+    // Compared whole but reported briefly: these are binary files.
+    EXPECT_TRUE(sekcjaPliku(kProgram, ".zimbrel.tlo") ==
+                czytajPlik(std::string(ZIMBREL_ZRODLA) + "/resources/tlo.jpg"));
     if (saCzcionki()) {
-        EXPECT_EQ(sekcjaPliku(kProgram, ".zimbrel.ozdobne"), czytajPlik(kOzdobne));
-        EXPECT_EQ(sekcjaPliku(kProgram, ".zimbrel.zwykle"), czytajPlik(kZwykle));
+        EXPECT_TRUE(sekcjaPliku(kProgram, ".zimbrel.ozdobne") == czytajPlik(kOzdobne));
+        EXPECT_TRUE(sekcjaPliku(kProgram, ".zimbrel.zwykle") == czytajPlik(kZwykle));
     } else {
-        EXPECT_EQ(sekcjaPliku(kProgram, ".zimbrel.ozdobne"), std::nullopt);
+        EXPECT_FALSE(sekcjaPliku(kProgram, ".zimbrel.ozdobne").has_value());
+        EXPECT_FALSE(sekcjaPliku(kProgram, ".zimbrel.zwykle").has_value());
     }
 }
 
