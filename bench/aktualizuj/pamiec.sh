@@ -12,10 +12,11 @@ for p in "$budowa/zimbrel-wydaj" "$budowa/bench/zimbrel-aktualizuj" "$klucz"; do
 done
 
 tmp=$(mktemp -d)
+chmod 755 "$tmp"  # nginx workers may run as another user
 nginx_pid=""
 sprzataj() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
-  rm -rf "$tmp"
+  [ -n "${ZOSTAW:-}" ] || rm -rf "$tmp"
 }
 trap sprzataj EXIT
 
