@@ -17,6 +17,9 @@ namespace {
 using Zegar = std::chrono::steady_clock;
 
 constexpr int kPolaczenNaHost = 10;
+// How many connections the shared cache keeps; libcurl's default of 4 per multi handle (one
+// transfer each here) would close idle connections that other threads could reuse.
+constexpr long kPolaczenWPamieci = 64;
 constexpr auto kPlasterOczekiwania = std::chrono::milliseconds(100);
 constexpr auto kKrokPauzy = std::chrono::milliseconds(100);
 
@@ -188,6 +191,7 @@ Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std:
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, tresc);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_multi_setopt(m.get(), CURLMOPT_MAXCONNECTS, kPolaczenWPamieci);
     if (curl_multi_add_handle(m.get(), h) != CURLM_OK) {
         return {std::nullopt, url + ": curl " + std::to_string(CURLE_FAILED_INIT)};
     }

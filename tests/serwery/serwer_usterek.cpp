@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -156,6 +157,16 @@ std::vector<std::string> SerwerUsterek::naglowki(const std::string& sciezka) con
     return i == sciezki_.end() ? std::vector<std::string>{} : i->second.naglowki;
 }
 
+int SerwerUsterek::polaczenia() const {
+    std::lock_guard l(zamek_);
+    return polaczenia_;
+}
+
+int SerwerUsterek::najwiecejNaRaz() const {
+    std::lock_guard l(zamek_);
+    return najwiecej_;
+}
+
 Odpowiedz SerwerUsterek::zapisz(const std::string& sciezka, const std::string& glowa) {
     std::lock_guard l(zamek_);
     zadania_.push_back(sciezka);
@@ -178,10 +189,21 @@ void SerwerUsterek::przyjmuj() {
     while (czekaj(nasluch_, POLLIN, stopCzytaj_)) {
         int g = ::accept4(nasluch_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (g >= 0) {
+            int jeden = 1;  // header and body go out as written, without waiting for an ACK
+            ::setsockopt(g, IPPROTO_TCP, TCP_NODELAY, &jeden, sizeof jeden);
+            {
+                std::lock_guard l(zamek_);
+                ++polaczenia_;
+                najwiecej_ = std::max(najwiecej_, ++otwarte_);
+            }
             auto skonczony = std::make_shared<std::atomic<bool>>(false);
             watki.push_back({std::thread([this, g, skonczony] {
                                  obsluz(g);
                                  ::close(g);
+                                 {
+                                     std::lock_guard l(zamek_);
+                                     --otwarte_;
+                                 }
                                  *skonczony = true;
                              }),
                              skonczony});
@@ -239,7 +261,7 @@ void SerwerUsterek::obsluz(int g) {
         }
         const bool ostatnia = zamknij || o.bezDlugosci || o.dlugosc >= 0 || o.wyslijTylko >= 0;
         if (ostatnia) naglowek += "Connection: close\r\n";
-        naglowek += "Content-Type: application/octet-stream\r\n\r\n";
+        naglowek += o.naglowki + "Content-Type: application/octet-stream\r\n\r\n";
         std::string_view tresc = o.tresc;
         if (o.wyslijTylko >= 0) {
             tresc = tresc.substr(0, static_cast<std::size_t>(o.wyslijTylko));

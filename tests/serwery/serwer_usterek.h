@@ -22,6 +22,7 @@ struct Odpowiedz {
     bool zerwij = false;          // reset the connection (RST): at once when `wyslijTylko` is -1,
                                   // else after those bytes
     int zwlokaMs = 0;             // wait this long before the answer
+    std::string naglowki;         // further header lines, each ending in CR LF
 
     // A complete answer of `status` with `tresc`.
     static Odpowiedz zwykla(int status, std::string tresc);
@@ -58,6 +59,9 @@ public:
     std::vector<std::string> zadania() const;
     // The request heads (request line and headers, CR LF as sent) for `sciezka`, in order.
     std::vector<std::string> naglowki(const std::string& sciezka) const;
+    // Connections accepted so far, and the most that were open at one time.
+    int polaczenia() const;
+    int najwiecejNaRaz() const;
 
 private:
     struct Sciezka {
@@ -75,9 +79,12 @@ private:
     int port_ = 0;
     int stopCzytaj_ = -1;  // becomes readable (end of file) once the server stops
     int stopPisz_ = -1;
-    mutable std::mutex zamek_;  // guards sciezki_ and zadania_
+    mutable std::mutex zamek_;  // guards sciezki_, zadania_ and the counts
     std::map<std::string, Sciezka> sciezki_;
     std::vector<std::string> zadania_;
+    int polaczenia_ = 0;
+    int otwarte_ = 0;
+    int najwiecej_ = 0;
     std::thread watek_;
 };
 
