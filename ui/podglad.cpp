@@ -1,11 +1,13 @@
 // Shows any screen of the start program, or paints it into a PNG, without the controller.
 //
 //   zimbrel-podglad [--po-polsku | --po-angielsku] [--ekran NAZWA] [--potrzeba BAJTY]
-//                   [--faza A --zrobione B --razem C] [--szybkosc B/S] [--pierwszy-raz]
+//                   [--faza A --zrobione B --razem C] [--ulamek F] [--szybkosc B/S]
+//                   [--pierwszy-raz]
 //                   [--czas SEKUNDY] [--nad] [--fokus N] [--png PLIK [--skala K]] [--uklad]
 //
 // NAZWA: instalacja, sprawdzanie, start, brakSieci, brakSieciAleMozna, graDziala, brakMiejsca,
-// bladPlikow, zamknietaGra. --czas fixes the clock of the sweeping segment, --nad puts the mouse
+// bladPlikow, zamknietaGra. --ulamek F fills the bar to F (phase 3 unless --faza says otherwise).
+// --czas fixes the clock of the sweeping segment, --nad puts the mouse
 // over the main button, --fokus gives button N (from 0) the keyboard focus. --uklad prints the
 // fonts, the picture and the button frames, one per line.
 #include <QApplication>
@@ -108,8 +110,13 @@ int main(int argc, char** argv) {
         std::printf("klik: %s\n", nazwaCo(co));
         std::fflush(stdout);
     });
-    o.widok->postep->etap(liczba(u, "--faza", 0), liczba(u, "--razem", 0));
-    o.widok->postep->ustawB(liczba(u, "--zrobione", 0));
+    if (u.opcja("--ulamek")) {
+        o.widok->postep->etap(liczba(u, "--faza", 3), 1000000);
+        o.widok->postep->ustawB(std::int64_t(ulamek(u, "--ulamek", 0) * 1000000));
+    } else {
+        o.widok->postep->etap(liczba(u, "--faza", 0), liczba(u, "--razem", 0));
+        o.widok->postep->ustawB(liczba(u, "--zrobione", 0));
+    }
     o.widok->pierwszyRaz = u.flaga("--pierwszy-raz");
     o.widok->szybkosc = ulamek(u, "--szybkosc", 0);
     if (u.opcja("--czas")) {
