@@ -67,8 +67,8 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
               std::to_string(numer_));
         cel = celZainstalowany();
     } else {
-        cel = Cel{wydanie->numer, wydanie->spis,   wydanie->spisIle, wydanie->spisSpakowany,
-                  wydanie->adresy, true};
+        cel = Cel{wydanie->numer,         wydanie->spis,   wydanie->spisIle,
+                  wydanie->spisSpakowany, wydanie->adresy, true};
         if (!bezProgramu && wymienProgram(*wydanie, postep)) return Stan::nowyProgram;
     }
 
@@ -83,8 +83,7 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
     }
 
     std::string sciezka = "spis/" + cel.skrot + (cel.spakowane > 0 ? ".z" : "");
-    auto dane =
-        siec.pobierz(sciezka, cel.spakowane > 0 ? cel.spakowane : cel.ile, przebiegowSpisu);
+    auto dane = siec.pobierz(sciezka, cel.spakowane > 0 ? cel.spakowane : cel.ile, przebiegowSpisu);
     if (!dane) {
         if (spis_.empty()) return Stan::brakSieci;
         return sladyZgodne() ? Stan::brakSieciAleMozna : Stan::brakSieci;
@@ -110,8 +109,8 @@ Stan Aktualizacja::planujIOdbuduj(const std::string& tekst, const Cel& cel, bool
 
     std::int64_t rozmiar = sumaRozmiarow(*mapa, plan.doPobrania);
     std::int64_t potrzeba = potrzebneMiejsce(rozmiar);
-    auto wolne = ustawienia_.wolneMiejsce ? ustawienia_.wolneMiejsce(gra)
-                                          : platforma::wolneMiejsce(gra);
+    auto wolne =
+        ustawienia_.wolneMiejsce ? ustawienia_.wolneMiejsce(gra) : platforma::wolneMiejsce(gra);
     if (wolne && *wolne > 0 && *wolne < potrzeba) {
         potrzeba_ = potrzeba;
         return Stan::brakMiejsca;

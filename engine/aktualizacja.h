@@ -30,7 +30,7 @@ struct UstawieniaSilnika {
 // release (`numer`, `spisTekst`, `spis`, `slady`) is read from the state files at construction
 // and replaced only by a successful state save.
 class Aktualizacja {
-public:
+  public:
     // `folder` is the base folder B, without a trailing slash: the game lives in B + "/gra/",
     // a newer start program in B + "/program". `adresy` are the configured server addresses;
     // with `stalyAdres` the addresses remembered in the state file are ignored. `graDziala`
@@ -71,7 +71,7 @@ public:
     bool zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,
                     const std::vector<std::string>& adresy);
 
-private:
+  private:
     // What a run works towards: the release or the installed manifest.
     struct Cel {
         std::int64_t numer = 0;
@@ -89,8 +89,7 @@ private:
     // Planning and verification, then rebuild and commit, for the target manifest `tekst`.
     Stan planujIOdbuduj(const std::string& tekst, const Cel& cel, bool napraw, Postep& postep);
     Stan odbuduj(const std::string& tekst, const Spis& mapa, const Cel& cel,
-                 const std::vector<std::string>& doPobrania, std::int64_t rozmiar,
-                 Postep& postep);
+                 const std::vector<std::string>& doPobrania, std::int64_t rozmiar, Postep& postep);
 
     std::int64_t numer_ = 0;
     std::int64_t potrzeba_ = 0;

@@ -22,7 +22,8 @@ std::string spisZ(const std::vector<std::pair<std::string, std::string>>& pliki,
                   std::size_t kawalek = 4) {
     std::string tekst = "ZBSPIS1\n";
     for (const auto& [sciezka, tresc] : pliki) {
-        tekst += "p " + skrotDanych(tresc) + " " + std::to_string(tresc.size()) + " " + sciezka + "\n";
+        tekst +=
+            "p " + skrotDanych(tresc) + " " + std::to_string(tresc.size()) + " " + sciezka + "\n";
         for (std::size_t i = 0; i < tresc.size(); i += kawalek) {
             std::string k = tresc.substr(i, kawalek);
             tekst += "k " + skrotDanych(k) + " " + std::to_string(k.size()) + " 0\n";
@@ -34,7 +35,7 @@ std::string spisZ(const std::vector<std::pair<std::string, std::string>>& pliki,
 // A data folder with an installation made by hand, and engines working on it without network:
 // no address at all, so every fetch ends at once with nothing.
 class AktualizacjaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         gra = folder.sciezka() + "/gra/";
         ustawSciezkeLogu(folder / "zimbrel-start.log");
@@ -42,8 +43,8 @@ protected:
     void TearDown() override { ustawSciezkeLogu(""); }
 
     std::unique_ptr<Aktualizacja> silnik(std::vector<std::string> adresy = {}, bool staly = true) {
-        return std::make_unique<Aktualizacja>(folder.sciezka(), std::move(adresy), staly,
-                                              [this] { return graDziala; }, ustawienia);
+        return std::make_unique<Aktualizacja>(
+            folder.sciezka(), std::move(adresy), staly, [this] { return graDziala; }, ustawienia);
     }
     void poloz(const std::string& p, const std::string& tresc) {
         std::filesystem::create_directories(std::filesystem::path(gra + p).parent_path());
@@ -60,7 +61,9 @@ protected:
     std::string log() { return czytajPlik(folder / "zimbrel-start.log"); }
     // Moves the modification time of `p` so that its fingerprint changes.
     void dotknij(const std::string& p) {
-        struct utimbuf czas{1000000000, 1000000000};
+        struct utimbuf czas {
+            1000000000, 1000000000
+        };
         ASSERT_EQ(::utime((gra + p).c_str(), &czas), 0);
     }
 
@@ -189,7 +192,7 @@ TEST_F(AktualizacjaTest, OfflineRepairRebuildsFromLocalData) {
     EXPECT_EQ(a->aktualizuj(true, false, postep), Stan::gotowe);
     for (const auto& [p, t] : gra1) EXPECT_EQ(czytajPlik(gra + p), t) << p;
     EXPECT_FALSE(std::filesystem::exists(gra + "ZimbrelGra.app/Contents/MacOS/zimbrel-gra.nowy"));
-    struct stat s{};
+    struct stat s {};
     ASSERT_EQ(::stat((gra + "ZimbrelGra.app/Contents/MacOS/zimbrel-gra").c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0755u);
     ASSERT_EQ(::stat((gra + "data/a.pak").c_str(), &s), 0);
@@ -228,7 +231,9 @@ TEST_F(AktualizacjaTest, GameRunningSpaceAndFolderInTheWay) {
     EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::gotowe);  // 0: not known
 
     zainstaluj(gra1);
-    ustawienia.wolneMiejsce = [](const std::string&) { return std::optional<std::int64_t>(52428799); };
+    ustawienia.wolneMiejsce = [](const std::string&) {
+        return std::optional<std::int64_t>(52428799);
+    };
     a = silnik();
     EXPECT_EQ(a->aktualizuj(true, false, postep), Stan::brakMiejsca);
     EXPECT_EQ(a->potrzeba(), 52428800);

@@ -9,7 +9,7 @@ namespace zimbrel {
 
 // Closes its descriptor when it goes out of scope; -1 owns nothing. Move-only.
 class Deskryptor {
-public:
+  public:
     Deskryptor() = default;
     explicit Deskryptor(int fd) : fd_(fd) {}
     ~Deskryptor() { zamknij(); }
@@ -36,7 +36,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -37,9 +37,8 @@ bool zapiszNaMiejscu(int uchwyt, std::int64_t miejsce, std::string_view dane) {
     return n >= 0 && static_cast<std::size_t>(n) == dane.size();
 }
 
-void przygotujKawalek(bool wMiejscu, int uchwyt, std::int64_t& miejsce, const Kawalek& k,
-                      int stary, const MapaUzycia& mapa, std::vector<Zadanie>& kolejka,
-                      Postep& postep) {
+void przygotujKawalek(bool wMiejscu, int uchwyt, std::int64_t& miejsce, const Kawalek& k, int stary,
+                      const MapaUzycia& mapa, std::vector<Zadanie>& kolejka, Postep& postep) {
     bool gotowy = wMiejscu && czytajZgodny(uchwyt, miejsce, k);
     if (!gotowy && stary >= 0) {
         auto gdzie = mapa.find(k.sha);

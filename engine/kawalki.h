@@ -17,7 +17,9 @@ namespace zimbrel {
 using MapaUzycia = std::map<std::string, std::int64_t>;
 
 // Bytes a chunk costs to download: its packed length when above 0, else its plain length.
-inline std::int64_t rozmiarPobrania(const Kawalek& k) { return k.spakowane > 0 ? k.spakowane : k.ile; }
+inline std::int64_t rozmiarPobrania(const Kawalek& k) {
+    return k.spakowane > 0 ? k.spakowane : k.ile;
+}
 
 // The reuse map of the previous version `stary`: each digest at the offset of its first
 // occurrence.
@@ -31,8 +33,7 @@ bool zapiszNaMiejscu(int uchwyt, std::int64_t miejsce, std::string_view dane);
 // and the bytes there already verify; else copies it from the old file `stary` (-1: none) when
 // `mapa` knows where it was and those bytes verify; else appends a task to `kolejka`. Never
 // fails. Advances `miejsce` by the chunk's length and adds that length to `postep`.
-void przygotujKawalek(bool wMiejscu, int uchwyt, std::int64_t& miejsce, const Kawalek& k,
-                      int stary, const MapaUzycia& mapa, std::vector<Zadanie>& kolejka,
-                      Postep& postep);
+void przygotujKawalek(bool wMiejscu, int uchwyt, std::int64_t& miejsce, const Kawalek& k, int stary,
+                      const MapaUzycia& mapa, std::vector<Zadanie>& kolejka, Postep& postep);
 
 }  // namespace zimbrel

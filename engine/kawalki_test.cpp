@@ -19,8 +19,8 @@ Kawalek kawalekZ(const std::string& tresc) {
 TEST(KawalkiTest, ReuseMapKeepsTheFirstOccurrence) {
     Plik stary{"", 0, {kawalekZ("aa"), kawalekZ("bbb"), kawalekZ("aa"), kawalekZ("c")}};
     MapaUzycia mapa = mapaUzycia(stary);
-    EXPECT_EQ(mapa, (MapaUzycia{{skrotDanych("aa"), 0}, {skrotDanych("bbb"), 2},
-                                {skrotDanych("c"), 7}}));
+    EXPECT_EQ(mapa,
+              (MapaUzycia{{skrotDanych("aa"), 0}, {skrotDanych("bbb"), 2}, {skrotDanych("c"), 7}}));
 }
 
 // The new file repeats chunks of the old one at other offsets, one chunk lies in place

@@ -10,8 +10,8 @@
 #include "engine/aktualizacja.h"
 #include "engine/deskryptor.h"
 #include "engine/kawalki.h"
-#include "engine/pula.h"
 #include "engine/pliki.h"
+#include "engine/pula.h"
 #include "engine/skrot.h"
 #include "shared/log.h"
 
@@ -61,7 +61,7 @@ Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel
         }
         int uchwyt = plikNowy.fd();
         otwarte.emplace_back(sciezka, std::move(plikNowy));
-        struct stat s{};
+        struct stat s {};
         bool wMiejscu = ::fstat(uchwyt, &s) == 0 && s.st_size == plik.ile && plik.ile > 0;
         if (::ftruncate(uchwyt, static_cast<off_t>(plik.ile)) != 0) return Stan::bladPlikow;
 

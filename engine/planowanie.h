@@ -39,6 +39,8 @@ std::int64_t sumaRozmiarow(const Spis& cel, const std::vector<std::string>& scie
 
 // Free space a rebuild of `rozmiar` bytes needs: each file is a second complete copy, plus 50 MiB.
 constexpr std::int64_t zapasMiejsca = 52428800;
-inline std::int64_t potrzebneMiejsce(std::int64_t rozmiar) { return rozmiar + zapasMiejsca; }
+inline std::int64_t potrzebneMiejsce(std::int64_t rozmiar) {
+    return rozmiar + zapasMiejsca;
+}
 
 }  // namespace zimbrel

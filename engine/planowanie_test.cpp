@@ -18,7 +18,7 @@ using testy::zapiszPlik;
 using Lista = std::vector<std::string>;
 
 class Flaga : public Zatrzymanie {
-public:
+  public:
     bool stop() const override { return f.load(); }
     std::atomic<bool> f{false};
 };
@@ -29,7 +29,7 @@ Plik plikZ(const std::string& tresc) {
 
 // A game folder with files, the target manifest and what was installed with fingerprints.
 class PlanowanieTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { gra = folder.sciezka() + "/"; }
     void poloz(const std::string& p, const std::string& tresc) {
         std::filesystem::create_directories(std::filesystem::path(gra + p).parent_path());
@@ -60,7 +60,7 @@ TEST_F(PlanowanieTest, ClassifiesByTheCheapestEvidence) {
     cel["obcy"] = plikZ("abcde");
     poloz("krotki", "1234");  // wrong size: rebuilt
     cel["krotki"] = plikZ("abcde");
-    cel["brak"] = plikZ("x");  // missing: rebuilt
+    cel["brak"] = plikZ("x");                             // missing: rebuilt
     std::filesystem::create_directories(gra + "folder");  // a folder where a file goes
     cel["folder"] = plikZ("");
 

@@ -46,8 +46,10 @@ bool zapiszAtomowo(const std::string& sciezka, std::string_view dane, mode_t try
     while (ok && zapisane < dane.size()) {
         ssize_t n = ::write(plik.fd(), dane.data() + zapisane, dane.size() - zapisane);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else zapisane += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            zapisane += static_cast<std::size_t>(n);
     }
     ok = ok && ::fchmod(plik.fd(), tryb) == 0 && ::fsync(plik.fd()) == 0;
     ok = ::close(plik.oddaj()) == 0 && ok;

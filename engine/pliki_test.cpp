@@ -17,7 +17,7 @@ TEST(PlikiTest, AtomicWriteCreatesFoldersAndSetsModeBeforeTheMove) {
     std::string cel = folder / "a/b/plik";
     ASSERT_TRUE(zapiszAtomowo(cel, "tresc", 0755));
     EXPECT_EQ(testy::czytajPlik(cel), "tresc");
-    struct stat s{};
+    struct stat s {};
     ASSERT_EQ(::stat(cel.c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 07777, 0755u);
     ASSERT_TRUE(zapiszAtomowo(cel, "", 0644));
@@ -29,7 +29,8 @@ TEST(PlikiTest, AtomicWriteCreatesFoldersAndSetsModeBeforeTheMove) {
     std::filesystem::create_directories(folder / "zajete/x");
     EXPECT_FALSE(zapiszAtomowo(folder / "zajete", "x", 0644));
     int plikow = 0;
-    for (auto& w : std::filesystem::directory_iterator(folder.sciezka())) plikow += !w.is_directory();
+    for (auto& w : std::filesystem::directory_iterator(folder.sciezka()))
+        plikow += !w.is_directory();
     EXPECT_EQ(plikow, 0);
     EXPECT_EQ(folderNadrzedny("a/b/c"), "a/b");
     EXPECT_EQ(folderNadrzedny("c"), "");

@@ -1,6 +1,6 @@
 // Self-replacement: the release's start program downloaded and verified into `program`.
-#include "engine/kawalki.h"
 #include "engine/aktualizacja.h"
+#include "engine/kawalki.h"
 #include "engine/pliki.h"
 #include "engine/skrot.h"
 #include "platform/proces.h"
@@ -15,8 +15,8 @@ constexpr std::int64_t przebiegowProgramu = 4;
 
 bool Aktualizacja::wymienProgram(const Wydanie& wydanie, Postep& postep) {
     const Kawalek& k = wydanie.launcher;
-    std::string wlasny =
-        ustawienia_.wlasnyProgram.empty() ? platforma::sciezkaProgramu() : ustawienia_.wlasnyProgram;
+    std::string wlasny = ustawienia_.wlasnyProgram.empty() ? platforma::sciezkaProgramu()
+                                                           : ustawienia_.wlasnyProgram;
     if (wlasny.empty() || skrotPliku(wlasny) == k.sha) return false;
 
     postep.ustawA(1);

@@ -19,7 +19,7 @@ constexpr std::int64_t przebiegowKawalka = 6;
 
 // The download pool: the queue and what its threads share, `nastepny` and `ok` under `zamek`.
 class Pula {
-public:
+  public:
     Pula(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep)
         : kolejka_(kolejka), siec_(siec), postep_(postep) {}
 
@@ -43,7 +43,7 @@ public:
         return ok_;
     }
 
-private:
+  private:
     // The next index to work on, or the queue's length once a task has failed.
     std::size_t wez() {
         std::lock_guard blokada(zamek_);

@@ -19,13 +19,20 @@ enum class Stan : int {
 // The value's name as written in the code ("gotowe", "brakSieci"...).
 constexpr std::string_view nazwaStanu(Stan s) {
     switch (s) {
-        case Stan::gotowe: return "gotowe";
-        case Stan::nowyProgram: return "nowyProgram";
-        case Stan::brakSieci: return "brakSieci";
-        case Stan::brakSieciAleMozna: return "brakSieciAleMozna";
-        case Stan::graDziala: return "graDziala";
-        case Stan::brakMiejsca: return "brakMiejsca";
-        case Stan::bladPlikow: return "bladPlikow";
+        case Stan::gotowe:
+            return "gotowe";
+        case Stan::nowyProgram:
+            return "nowyProgram";
+        case Stan::brakSieci:
+            return "brakSieci";
+        case Stan::brakSieciAleMozna:
+            return "brakSieciAleMozna";
+        case Stan::graDziala:
+            return "graDziala";
+        case Stan::brakMiejsca:
+            return "brakMiejsca";
+        case Stan::bladPlikow:
+            return "bladPlikow";
     }
     return "?";
 }

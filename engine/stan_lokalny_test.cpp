@@ -47,12 +47,12 @@ TEST(StanLokalnyTest, FingerprintAndAddressLines) {
                         "f 10 1700000000123456789 data/a.pak\n"
                         "adres https://a.example/aktualizacje/\n"
                         "f 3 4 readme.txt\n"
-                        "f 11 12 data/a.pak\n"        // a later line for a path wins
-                        "f -1 5 ujemny\n"             // negative size: skipped
-                        "f x 5 litery\n"              // not a number: skipped
-                        "f 1 2 dwa slowa\n"           // five words: skipped
-                        "f 1 2\n"                     // three words: skipped
-                        "adres\n"                     // one word: skipped
+                        "f 11 12 data/a.pak\n"  // a later line for a path wins
+                        "f -1 5 ujemny\n"       // negative size: skipped
+                        "f x 5 litery\n"        // not a number: skipped
+                        "f 1 2 dwa slowa\n"     // five words: skipped
+                        "f 1 2\n"               // three words: skipped
+                        "adres\n"               // one word: skipped
                         "adres  http://b.example/ \n"
                         "inne 1 2 3\n";
     auto stan = czytajStanLokalny(tekst, D);

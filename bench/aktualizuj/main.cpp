@@ -36,13 +36,20 @@ bool czytajOpcje(int argc, char** argv, Opcje& o) {
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         bool maWartosc = i + 1 < argc;
-        if (a == "--folder" && maWartosc) o.folder = argv[++i];
-        else if (a == "--adres" && maWartosc) o.adresy.emplace_back(argv[++i]);
-        else if (a == "--ca" && maWartosc) o.plikCA = argv[++i];
-        else if (a == "--napraw") o.napraw = true;
-        else if (a == "--bez-programu") o.bezProgramu = true;
-        else if (a == "--sprawdzaj-gre") o.sprawdzajGre = true;
-        else return false;
+        if (a == "--folder" && maWartosc)
+            o.folder = argv[++i];
+        else if (a == "--adres" && maWartosc)
+            o.adresy.emplace_back(argv[++i]);
+        else if (a == "--ca" && maWartosc)
+            o.plikCA = argv[++i];
+        else if (a == "--napraw")
+            o.napraw = true;
+        else if (a == "--bez-programu")
+            o.bezProgramu = true;
+        else if (a == "--sprawdzaj-gre")
+            o.sprawdzajGre = true;
+        else
+            return false;
     }
     return !o.folder.empty() && !o.adresy.empty();
 }
@@ -56,17 +63,21 @@ std::function<bool()> zapytanieOGre(bool sprawdzaj) {
 
 const char* nazwaEtapu(std::int64_t a) {
     switch (a) {
-        case 1: return "pobieranie";
-        case 2: return "przygotowanie plików";
-        case 3: return "sprawdzanie plików";
-        default: return "";
+        case 1:
+            return "pobieranie";
+        case 2:
+            return "przygotowanie plików";
+        case 3:
+            return "sprawdzanie plików";
+        default:
+            return "";
     }
 }
 
 // Prints the progress phases on stderr while a run lasts: a line at every change of phase,
 // and the amount done about once a second.
 class Pokaz {
-public:
+  public:
     explicit Pokaz(const Postep& postep) : postep_(postep), watek_([this] { petla(); }) {}
     ~Pokaz() {
         {
@@ -77,12 +88,13 @@ public:
         watek_.join();
     }
 
-private:
+  private:
     void petla() {
         std::int64_t etap = 0, ostatnieB = -1;
         int takty = 0;
         std::unique_lock blokada(zamek_);
-        while (!warunek_.wait_for(blokada, std::chrono::milliseconds(100), [&] { return koniec_; })) {
+        while (
+            !warunek_.wait_for(blokada, std::chrono::milliseconds(100), [&] { return koniec_; })) {
             std::int64_t a = postep_.a(), b = postep_.b(), c = postep_.c();
             bool nowy = a != etap;
             if (nowy || (++takty % 10 == 0 && b != ostatnieB)) {
@@ -132,4 +144,6 @@ int uruchom(int argc, char** argv) {
 }  // namespace
 }  // namespace zimbrel
 
-int main(int argc, char** argv) { return zimbrel::uruchom(argc, argv); }
+int main(int argc, char** argv) {
+    return zimbrel::uruchom(argc, argv);
+}

@@ -69,7 +69,7 @@ int linie(const std::string& log, const std::string& poczatek) {
 // A game source folder, a store published from it, a data folder for the engine, and the
 // start program the engine believes it runs as.
 class SilnikTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
             GTEST_SKIP() << "this build trusts no key made here";
@@ -100,7 +100,8 @@ protected:
         poloz("usuwany/plik.txt", "do usuniecia\n");
         poloz("pusty", "");
     }
-    WynikWydania wydajZrodlo(std::int64_t numer, const std::string& program = {}, bool wymus = false) {
+    WynikWydania wydajZrodlo(std::int64_t numer, const std::string& program = {},
+                             bool wymus = false) {
         UstawieniaWydania u;
         u.klucz = ZIMBREL_KLUCZ_DEWELOPERSKI;
         u.gra = zrodlo;
@@ -115,8 +116,8 @@ protected:
         return w;
     }
     std::unique_ptr<Aktualizacja> silnik(std::vector<std::string> adresy) {
-        return std::make_unique<Aktualizacja>(dane, std::move(adresy), true,
-                                              [this] { return graDziala(); }, ustawienia);
+        return std::make_unique<Aktualizacja>(
+            dane, std::move(adresy), true, [this] { return graDziala(); }, ustawienia);
     }
     Stan uruchom(const std::string& adres, bool napraw = false, bool bezProgramu = false) {
         return silnik({adres})->aktualizuj(napraw, bezProgramu, postep);
@@ -196,7 +197,7 @@ TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
     EXPECT_EQ(std::set<std::string>(k1.begin(), k1.end()), wszystkieKawalki);
     EXPECT_EQ(k1.size(), wszystkieKawalki.size());
     EXPECT_EQ(linie(log(), "gra gotowa, wydanie 1"), 1);
-    struct stat s{};
+    struct stat s {};
     ASSERT_EQ(::stat((dane + "/gra/" + exe).c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0755u);
     auto a = silnik({nginx->adresHttps()});
@@ -232,7 +233,8 @@ TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
     EXPECT_EQ(std::set<std::string>(k2.begin(), k2.end()), oczekiwane);
     EXPECT_EQ(k2.size(), oczekiwane.size());
     EXPECT_EQ(silnik({})->numer(), 2);
-    EXPECT_EQ(linie(log(), "wydanie 2: plików 2, kawałków " + std::to_string(oczekiwane.size())), 1);
+    EXPECT_EQ(linie(log(), "wydanie 2: plików 2, kawałków " + std::to_string(oczekiwane.size())),
+              1);
 }
 
 TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
@@ -256,7 +258,9 @@ TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
     EXPECT_EQ(linie(log(), "serwer podał starsze wydanie 3, zostaje 5"), 1);
     EXPECT_EQ(czytajPlik(dane + "/gra/.stan"), stan);
     // ...and with a touched file it is verified against the installed manifest and saved.
-    struct utimbuf czas{1000000000, 1000000000};
+    struct utimbuf czas {
+        1000000000, 1000000000
+    };
     ASSERT_EQ(::utime((dane + "/gra/data/maly.txt").c_str(), &czas), 0);
     EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
     EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
@@ -281,7 +285,7 @@ TEST_F(SilnikTest, OfflineAgainstAClosedPort) {
 // The fault server serves the store; chunks of many small files, all answered slowly except the
 // first, which is damaged.
 class UsterkaTest : public SilnikTest {
-protected:
+  protected:
     void SetUp() override {
         SilnikTest::SetUp();
         if (IsSkipped()) return;
@@ -347,7 +351,8 @@ TEST_F(SilnikTest, StopMidDownloadThenTheNextRunReusesTheCopies) {
     usterek.ustaw(wstrzymany, {Odpowiedz::zatrzymana(tresc, 100), Odpowiedz::zwykla(200, tresc)});
 
     auto a = silnik({usterek.adres()});
-    auto wynik = std::async(std::launch::async, [&] { return a->aktualizuj(false, false, postep); });
+    auto wynik =
+        std::async(std::launch::async, [&] { return a->aktualizuj(false, false, postep); });
     // Wait until everything but the stalled chunk is written, then stop.
     std::int64_t reszta = rozmiarPobrania(duzy[1]);
     for (int i = 0; i < 1000 && !(postep.a() == 1 && postep.c() - postep.b() == reszta); ++i) {
@@ -366,9 +371,10 @@ TEST_F(SilnikTest, StopMidDownloadThenTheNextRunReusesTheCopies) {
     zgodnyZeZrodlem();
     auto po = usterek.zadania();
     std::vector<std::string> nowe(po.begin() + static_cast<long>(przed.size()), po.end());
-    EXPECT_EQ(nowe, (std::vector<std::string>{"/wydanie-mac.txt", "/spis/" + w.wydanie.spis +
-                                                  (w.wydanie.spisSpakowany > 0 ? ".z" : ""),
-                                              wstrzymany}));
+    EXPECT_EQ(nowe, (std::vector<std::string>{
+                        "/wydanie-mac.txt",
+                        "/spis/" + w.wydanie.spis + (w.wydanie.spisSpakowany > 0 ? ".z" : ""),
+                        wstrzymany}));
 }
 
 TEST_F(SilnikTest, GameRunningBeforePlanningAndBeforeTheMove) {
@@ -398,7 +404,9 @@ TEST_F(SilnikTest, GameRunningBeforePlanningAndBeforeTheMove) {
 TEST_F(SilnikTest, NotEnoughSpace) {
     zrodloStandardowe();
     WynikWydania w = wydajZrodlo(1);
-    ustawienia.wolneMiejsce = [](const std::string&) { return std::optional<std::int64_t>(1 << 20); };
+    ustawienia.wolneMiejsce = [](const std::string&) {
+        return std::optional<std::int64_t>(1 << 20);
+    };
     auto a = silnik({nginx->adresHttps()});
     EXPECT_EQ(a->aktualizuj(false, false, postep), Stan::brakMiejsca);
     EXPECT_EQ(a->potrzeba(), w.bajty + 52428800);
@@ -445,7 +453,7 @@ TEST_F(SilnikTest, NewStartProgram) {
 
     EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::nowyProgram);
     EXPECT_EQ(czytajPlik(dane + "/program"), czytajPlik(nowy));
-    struct stat s{};
+    struct stat s {};
     ASSERT_EQ(::stat((dane + "/program").c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0755u);
     EXPECT_EQ(linie(log(), "nowy program startowy z wydania 1"), 1);
