@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -83,9 +84,9 @@ void otworzWspolne(CURL*, curl_lock_data d, void* zamki);
 // The transport shared by every fetch of one client.
 struct Siec::Wnetrze {
     UstawieniaSieci ustawienia;
-    CURLSH* wspolne = nullptr;                        // connections, DNS and TLS sessions
+    CURLSH* wspolne = nullptr;                       // connections, DNS and TLS sessions
     std::mutex zamkiWspolnych[CURL_LOCK_DATA_LAST];  // one per kind of shared data
-    std::mutex zamekHostow;                           // guards `zajete`
+    std::mutex zamekHostow;                          // guards `zajete`
     std::condition_variable zwolniony;
     std::map<std::string, int> zajete;  // transfers running per scheme, host and port
 
@@ -324,7 +325,8 @@ std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_
         if (p + 1 < przebiegi) {
             // 5 x 2^p steps of 0.1 s; the exponent is capped so the count cannot overflow.
             const std::int64_t kroki = std::int64_t{5} << std::min<std::int64_t>(p, 30);
-            for (std::int64_t k = 0; k < kroki && !stop(); ++k) std::this_thread::sleep_for(kKrokPauzy);
+            for (std::int64_t k = 0; k < kroki && !stop(); ++k)
+                std::this_thread::sleep_for(kKrokPauzy);
         }
     }
     return std::nullopt;

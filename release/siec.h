@@ -33,9 +33,9 @@ namespace zimbrel {
 // Transport settings; the defaults are the program's. Tests may shorten the limits or trust
 // their own certificate authority.
 struct UstawieniaSieci {
-    std::string plikCA;              // certificate authorities to trust; empty: the system's
-    long sekundyBezDanych = 20;      // longest wait for further data
-    long sekundyTransferu = 900;     // longest whole transfer
+    std::string plikCA;           // certificate authorities to trust; empty: the system's
+    long sekundyBezDanych = 20;   // longest wait for further data
+    long sekundyTransferu = 900;  // longest whole transfer
 };
 
 // True for a host (as in a URL: "127.0.0.1", "[::1]", "name") that plain http may reach:
@@ -43,7 +43,7 @@ struct UstawieniaSieci {
 bool hostLokalny(std::string host);
 
 class Siec : public Zatrzymanie {
-public:
+  public:
     explicit Siec(UstawieniaSieci ustawienia = {});
     ~Siec() override;
     Siec(const Siec&) = delete;
@@ -62,11 +62,12 @@ public:
 
     // The whole body of `sciezka` under one of the addresses, or nothing. Tries every address
     // from `dobry` on, `przebiegi` times, with pauses of 0.5, 1, 2, 4... seconds between passes;
-    // logs the last failure of every failed pass. Only status 200 with at most `limit` bytes counts.
+    // logs the last failure of every failed pass. Only status 200 with at most `limit` bytes
+    // counts.
     std::optional<std::string> pobierz(const std::string& sciezka, std::int64_t limit,
                                        std::int64_t przebiegi);
 
-private:
+  private:
     struct Wnetrze;
     std::unique_ptr<Wnetrze> w_;
     mutable std::mutex zamek_;

@@ -39,7 +39,7 @@ double sekundyOd(Zegar::time_point t) {
 }
 
 class SiecTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ustawSciezkeLogu(folder / "log.txt"); }
     void TearDown() override { ustawSciezkeLogu(""); }
 
@@ -108,19 +108,19 @@ TEST_F(SiecTest, RefusesACertificateOfAnotherAuthority) {
         siec.adresy = {nginx.adresHttps()};
         EXPECT_FALSE(siec.pobierz("x", 10, 1));
     }
-    const std::string blad = nginx.adresHttps() + "x: curl " +
-                             std::to_string(CURLE_PEER_FAILED_VERIFICATION);
+    const std::string blad =
+        nginx.adresHttps() + "x: curl " + std::to_string(CURLE_PEER_FAILED_VERIFICATION);
     EXPECT_EQ(log(), (std::vector<std::string>{blad, blad}));
 }
 
 TEST(HostLokalny, AllowsLoopbackAndLocalNamesOnly) {
-    for (const char* h : {"127.0.0.1", "127.255.0.9", "[::1]", "localhost", "LOCALHOST",
-                          "drukarka", "local", "serwer.local", "Serwer.LOCAL", "[::ffff:127.0.0.1]"}) {
+    for (const char* h : {"127.0.0.1", "127.255.0.9", "[::1]", "localhost", "LOCALHOST", "drukarka",
+                          "local", "serwer.local", "Serwer.LOCAL", "[::ffff:127.0.0.1]"}) {
         EXPECT_TRUE(hostLokalny(h)) << h;
     }
-    for (const char* h : {"10.0.0.1", "192.168.1.1", "128.0.0.1", "[::2]", "[fe80::1]",
-                          "zimbrel.pl", "x.local.pl", "localhost.example", ".local",
-                          "[::ffff:10.0.0.1]"}) {
+    for (const char* h :
+         {"10.0.0.1", "192.168.1.1", "128.0.0.1", "[::2]", "[fe80::1]", "zimbrel.pl", "x.local.pl",
+          "localhost.example", ".local", "[::ffff:10.0.0.1]"}) {
         EXPECT_FALSE(hostLokalny(h)) << h;
     }
 }
@@ -130,10 +130,12 @@ TEST_F(SiecTest, PlainHttpOnlyToLocalHosts) {
     ASSERT_TRUE(nginx.dziala());
     nginx.dodajPlik("x", "tresc");
     Siec siec;
-    siec.adresy = {"http://zimbrel.example/a", "http://10.1.2.3:" + std::to_string(nginx.portHttp())};
+    siec.adresy = {"http://zimbrel.example/a",
+                   "http://10.1.2.3:" + std::to_string(nginx.portHttp())};
     EXPECT_FALSE(siec.pobierz("x", 100, 1));
-    EXPECT_EQ(log(), std::vector<std::string>{"http://10.1.2.3:" + std::to_string(nginx.portHttp()) +
-                                              "/x: zwykłe http tylko do adresów lokalnych"});
+    EXPECT_EQ(log(),
+              std::vector<std::string>{"http://10.1.2.3:" + std::to_string(nginx.portHttp()) +
+                                       "/x: zwykłe http tylko do adresów lokalnych"});
     for (const std::string& adres :
          {nginx.adresHttp(), "http://localhost:" + std::to_string(nginx.portHttp())}) {
         siec.adresy = {adres};
@@ -141,6 +143,28 @@ TEST_F(SiecTest, PlainHttpOnlyToLocalHosts) {
     }
     EXPECT_TRUE(nginx.czekajNaZadania(2));
     EXPECT_EQ(nginx.zadania().size(), 2u);
+}
+
+TEST_F(SiecTest, FollowsRedirectsToHttpsOnly) {
+    testy::SerwerNginx nginx;
+    ASSERT_TRUE(nginx.dziala());
+    nginx.dodajPlik("x", "tresc");
+    testy::SerwerUsterek s;
+    ASSERT_TRUE(s.dziala());
+    Odpowiedz naHttps = Odpowiedz::zwykla(302, "");
+    naHttps.naglowki = "Location: " + nginx.adresHttps() + "x\r\n";
+    Odpowiedz naHttp = Odpowiedz::zwykla(302, "");
+    naHttp.naglowki = "Location: " + nginx.adresHttp() + "x\r\n";
+    s.ustaw("/https", naHttps);
+    s.ustaw("/http", naHttp);
+    Siec siec(UstawieniaSieci{nginx.plikCA()});
+    siec.adresy = {s.adres()};
+    EXPECT_EQ(siec.pobierz("https", 10, 1), "tresc");
+    EXPECT_FALSE(siec.pobierz("http", 10, 1));
+    EXPECT_EQ(log(), std::vector<std::string>{s.adres() + "http: curl " +
+                                              std::to_string(CURLE_UNSUPPORTED_PROTOCOL)});
+    EXPECT_TRUE(nginx.czekajNaZadania(1));
+    EXPECT_EQ(nginx.zadania(), std::vector<std::string>{"/x"});
 }
 
 TEST_F(SiecTest, TriesTheAddressesFromTheOneThatLastDelivered) {
@@ -233,17 +257,29 @@ TEST_F(SiecTest, AcceptsOnlyStatus200WithinTheLimit) {
         {"negative limit", Odpowiedz::zwykla(200, ""), -1, {}, "odpowiedź 200"},
         {"no length, at the limit", bez("0123456789"), 10, "0123456789", ""},
         {"no length, over the limit", bez(std::string(4 << 20, 'x')), 1000, {}, "odpowiedź 200"},
-        {"announced length over the limit", ogloszona(1'000'000'000'000), 1000, {},
+        {"announced length over the limit",
+         ogloszona(1'000'000'000'000),
+         1000,
+         {},
          "odpowiedź 200"},
         {"204", Odpowiedz::zwykla(204, ""), 10, {}, "odpowiedź 204"},
         {"206", Odpowiedz::zwykla(206, "x"), 10, {}, "odpowiedź 206"},
         {"304", Odpowiedz::zwykla(304, ""), 10, {}, "odpowiedź 304"},
-        {"404 over the limit", Odpowiedz::zwykla(404, std::string(100, 'x')), 10, {},
+        {"404 over the limit",
+         Odpowiedz::zwykla(404, std::string(100, 'x')),
+         10,
+         {},
          "odpowiedź 404"},
         {"500", Odpowiedz::zwykla(500, "x"), 10, {}, "odpowiedź 500"},
-        {"body shorter than announced", krotka, 100, {},
+        {"body shorter than announced",
+         krotka,
+         100,
+         {},
          "curl " + std::to_string(CURLE_PARTIAL_FILE)},
-        {"reset before any answer", Odpowiedz::zerwana(), 100, {},
+        {"reset before any answer",
+         Odpowiedz::zerwana(),
+         100,
+         {},
          "curl " + std::to_string(CURLE_RECV_ERROR)},
         {"reset inside the body", zerwana, 100, {}, "curl " + std::to_string(CURLE_RECV_ERROR)},
     };
@@ -371,7 +407,8 @@ TEST_F(SiecTest, ManyThreadsShareConnectionsAtMostTenPerHost) {
     Odpowiedz wolna = Odpowiedz::zwykla(200, "wolna");
     wolna.zwlokaMs = 300;
     s.ustaw("/wolna", wolna);
-    for (int i = 0; i < 8; ++i) s.ustaw("/szybka" + std::to_string(i), Odpowiedz::zwykla(200, std::to_string(i)));
+    for (int i = 0; i < 8; ++i)
+        s.ustaw("/szybka" + std::to_string(i), Odpowiedz::zwykla(200, std::to_string(i)));
     Siec siec;
     siec.adresy = {s.adres()};
 
@@ -405,7 +442,8 @@ TEST_F(SiecTest, EightThreadsOverHttps) {
     testy::SerwerNginx nginx;
     ASSERT_TRUE(nginx.dziala());
     for (int i = 0; i < 8; ++i) {
-        nginx.dodajPlik("k/" + std::to_string(i), std::string(100'000 + i, static_cast<char>('a' + i)));
+        nginx.dodajPlik("k/" + std::to_string(i),
+                        std::string(100'000 + i, static_cast<char>('a' + i)));
     }
     Siec siec(UstawieniaSieci{nginx.plikCA()});
     siec.adresy = {nginx.adresHttps()};

@@ -8,11 +8,13 @@ namespace {
 
 constexpr std::int64_t kNajwiekszyKawalek = 33554432;  // 2^25
 
-bool skrot(std::string_view s) { return zHex(s, 32).has_value(); }
+bool skrot(std::string_view s) {
+    return zHex(s, 32).has_value();
+}
 
 bool znakSciezki(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '-' || c == '.' || c == '/' || c == '@' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.' || c == '/' || c == '@' || c == '_';
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ std::string k(const std::string& sha, const std::string& ile, const std::string&
 }
 
 TEST(CzytajSpis, ReadsFilesWithTheirChunksInOrder) {
-    std::string t = "ZBSPIS1\n" + p(A, "5", "b/plik.txt") + k(B, "3", "0") + k(C, "2", "9") +
-                    "\n" + p(C, "0", "a@2x_+-.png") + p(B, "+4", "Gra.app/Contents/MacOS/gra") +
-                    "  k   " + A + "  4  2  \n";
+    std::string t = "ZBSPIS1\n" + p(A, "5", "b/plik.txt") + k(B, "3", "0") + k(C, "2", "9") + "\n" +
+                    p(C, "0", "a@2x_+-.png") + p(B, "+4", "Gra.app/Contents/MacOS/gra") + "  k   " +
+                    A + "  4  2  \n";
     std::optional<Spis> s = czytajSpis(t);
     ASSERT_TRUE(s);
     Spis oczekiwany = {
@@ -81,21 +81,23 @@ TEST(CzytajSpis, RefusesAnyViolation) {
         {"path starting with /", g + p(A, "0", "/a")},
         {"path ending with /", g + p(A, "0", "a/")},
         {"path with a backslash", g + p(A, "0", "a\\b")},
-        {"path with a diacritic", g + p(A, "0", "\xc5\xbc" "aba")},
+        {"path with a diacritic", g + p(A, "0",
+                                        "\xc5\xbc"
+                                        "aba")},
         {"path with a colon", g + p(A, "0", "a:b")},
     };
     for (const auto& c : przypadki) EXPECT_FALSE(czytajSpis(c.tekst)) << c.nazwa;
 }
 
 TEST(SciezkaDozwolona, FollowsThePathRule) {
-    for (const char* s : {"a", "Gra.app/Contents/MacOS/zimbrel-gra", "a.b/c_d+e@f-g", ".x",
-                          "a/.b", "a./b"}) {
+    for (const char* s :
+         {"a", "Gra.app/Contents/MacOS/zimbrel-gra", "a.b/c_d+e@f-g", ".x", "a/.b", "a./b"}) {
         EXPECT_TRUE(sciezkaDozwolona(s)) << s;
     }
     EXPECT_TRUE(sciezkaDozwolona(std::string(200, 'a')));
     EXPECT_FALSE(sciezkaDozwolona(std::string(201, 'a')));
-    for (const char* s : {"", "/", "/a", "a/", "..", "a/..", "a..b", "a//b", "a b", "a\\b",
-                          "a\tb", "a*b", "\xc3\xb3", "a%2e"}) {
+    for (const char* s : {"", "/", "/a", "a/", "..", "a/..", "a..b", "a//b", "a b", "a\\b", "a\tb",
+                          "a*b", "\xc3\xb3", "a%2e"}) {
         EXPECT_FALSE(sciezkaDozwolona(s)) << s;
     }
     EXPECT_FALSE(sciezkaDozwolona(std::string_view("a\0b", 3)));

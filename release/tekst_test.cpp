@@ -60,7 +60,10 @@ TEST(Slowa, SplitAtRunsOfSpacesOnly) {
 
 TEST(Przytnij, RemovesUnicodeWhiteSpaceAtBothEnds) {
     EXPECT_EQ(przytnij(" \t\r\n ab c\r\n\n"), "ab c");
-    EXPECT_EQ(przytnij("\xc2\xa0" "ab" "\xe2\x80\xa8\xe3\x80\x80"), "ab");
+    EXPECT_EQ(przytnij("\xc2\xa0"
+                       "ab"
+                       "\xe2\x80\xa8\xe3\x80\x80"),
+              "ab");
     EXPECT_EQ(przytnij("ab\xc3\xb3"), "ab\xc3\xb3");
     EXPECT_EQ(przytnij(" \n "), "");
 }

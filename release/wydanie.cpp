@@ -47,14 +47,16 @@ std::unique_ptr<EVP_PKEY, UsunKlucz> kluczPubliczny(const KluczWydania& klucz) {
         !OSSL_PARAM_BLD_push_octet_string(b.get(), OSSL_PKEY_PARAM_PUB_KEY, punkt, sizeof punkt))
         return nullptr;
     std::unique_ptr<OSSL_PARAM, UsunParametry> p(OSSL_PARAM_BLD_to_param(b.get()));
-    std::unique_ptr<EVP_PKEY_CTX, UsunKontekst> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    std::unique_ptr<EVP_PKEY_CTX, UsunKontekst> ctx(
+        EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
     EVP_PKEY* wynik = nullptr;
     if (!p || !ctx || EVP_PKEY_fromdata_init(ctx.get()) <= 0 ||
         EVP_PKEY_fromdata(ctx.get(), &wynik, EVP_PKEY_PUBLIC_KEY, p.get()) <= 0)
         return nullptr;
     std::unique_ptr<EVP_PKEY, UsunKlucz> k(wynik);
     // fromdata takes the point as given; the check makes sure it lies on the curve.
-    std::unique_ptr<EVP_PKEY_CTX, UsunKontekst> sprawdz(EVP_PKEY_CTX_new_from_pkey(nullptr, k.get(), nullptr));
+    std::unique_ptr<EVP_PKEY_CTX, UsunKontekst> sprawdz(
+        EVP_PKEY_CTX_new_from_pkey(nullptr, k.get(), nullptr));
     if (!sprawdz || EVP_PKEY_public_check(sprawdz.get()) != 1) return nullptr;
     return k;
 }
@@ -80,9 +82,13 @@ std::string podpisDer(const std::string& surowy) {
 }
 
 // A digest word: 64 lowercase hexadecimal characters.
-bool skrot(std::string_view s) { return zHex(s, 32).has_value(); }
+bool skrot(std::string_view s) {
+    return zHex(s, 32).has_value();
+}
 
-bool dlugoscPliku(std::int64_t n) { return n >= 1 && n <= kNajwiekszaDlugosc; }
+bool dlugoscPliku(std::int64_t n) {
+    return n >= 1 && n <= kNajwiekszaDlugosc;
+}
 
 // Applies one line of the signed part (after the first) to `w`.
 void zastosuj(std::string_view linia, Wydanie& w) {
@@ -107,7 +113,8 @@ void zastosuj(std::string_view linia, Wydanie& w) {
 const KluczWydania& kluczWydania() {
     static const KluczWydania klucz = [] {
         KluczWydania k{};
-        if (auto b = zHex(budowa::kluczWydania, k.size())) std::copy(b->begin(), b->end(), k.begin());
+        if (auto b = zHex(budowa::kluczWydania, k.size()))
+            std::copy(b->begin(), b->end(), k.begin());
         return k;
     }();
     return klucz;
@@ -129,7 +136,9 @@ std::optional<std::string> zHex(std::string_view tekst, std::size_t n) {
     return wynik;
 }
 
-std::int64_t liczbaSlowa(std::string_view slowo) { return liczba(slowo).value_or(0); }
+std::int64_t liczbaSlowa(std::string_view slowo) {
+    return liczba(slowo).value_or(0);
+}
 
 bool sprawdzPodpis(std::string_view wiadomosc, std::string_view podpis, const KluczWydania& klucz) {
     std::optional<std::string> surowy = zHex(podpis, 64);

@@ -21,7 +21,7 @@ std::string wzor() {
 }
 
 class CzytajWydanie : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(klucz.dziala());
         ustawSciezkeLogu(folder / "log.txt");
@@ -71,13 +71,14 @@ TEST_F(CzytajWydanie, FieldRulesOnSignedTexts) {
         {"further words ignored", glowa + "numer 5 6 x\n" + spis + launcher, 5},
         {"later line wins", glowa + "numer 3\n" + spis + launcher + "numer 9\n", 9},
         {"any order", glowa + launcher + spis + "numer 4\n", 4},
-        {"empty, one-word and unknown lines", "\n" + glowa + "\nnumer\n  \nxyz 1 2\n" +
-                                                  "numer 2\n\n" + spis + launcher + "\n\n", 2},
+        {"empty, one-word and unknown lines",
+         "\n" + glowa + "\nnumer\n  \nxyz 1 2\n" + "numer 2\n\n" + spis + launcher + "\n\n", 2},
         {"runs of spaces", glowa + "  numer   6  \n" + spis + launcher, 6},
-        {"earlier podpis line is an unknown key",
-         glowa + "podpis 00\nnumer 8\n" + spis + launcher, 8},
-        {"largest lengths", glowa + "numer 1\nspis " + kSpis + " 67108863 0\nlauncher " +
-                                kLauncher + " 67108863 -4\n", 1},
+        {"earlier podpis line is an unknown key", glowa + "podpis 00\nnumer 8\n" + spis + launcher,
+         8},
+        {"largest lengths",
+         glowa + "numer 1\nspis " + kSpis + " 67108863 0\nlauncher " + kLauncher + " 67108863 -4\n",
+         1},
         {"numer 0", glowa + "numer 0\n" + spis + launcher, 0},
         {"numer -3", glowa + "numer -3\n" + spis + launcher, 0},
         {"numer 5x", glowa + "numer 5x\n" + spis + launcher, 0},
@@ -117,9 +118,9 @@ TEST_F(CzytajWydanie, AddressesAccumulateInFileOrder) {
     std::string t = wzor() + "adres https://a.example/aktualizacje/\nadres\n";
     std::optional<Wydanie> w = czytajWydanie(klucz.podpisanyTekst(t), klucz.publiczny());
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->adresy, (std::vector<std::string>{"https://a.example/aktualizacje/",
-                                                   "https://b.example/x",
-                                                   "https://a.example/aktualizacje/"}));
+    EXPECT_EQ(w->adresy,
+              (std::vector<std::string>{"https://a.example/aktualizacje/", "https://b.example/x",
+                                        "https://a.example/aktualizacje/"}));
 }
 
 // Where the signature line is and how it is trimmed.
@@ -135,20 +136,27 @@ TEST_F(CzytajWydanie, SignatureLine) {
         {"CR LF after it", wzor() + "podpis " + podpis + "\r\n", true, false},
         {"spaces and empty lines", wzor() + "podpis   " + podpis + "  \n\n\n", true, false},
         {"tab and no-break space", wzor() + "podpis \t" + podpis + "\xc2\xa0\n", true, false},
-        {"upper-case signature", wzor() + "podpis " + [&] {
-             std::string s = podpis;
-             for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-             return s;
-         }(), false, true},
+        {"upper-case signature",
+         wzor() + "podpis " +
+             [&] {
+                 std::string s = podpis;
+                 for (char& c : s)
+                     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                 return s;
+             }(),
+         false, true},
         {"short signature", wzor() + "podpis " + podpis.substr(2), false, true},
         {"empty signature", wzor() + "podpis \n", false, true},
         {"signature of another text", wzor() + "podpis " + klucz.podpisz("x"), false, true},
         {"changed byte in an ignored line", wzor() + "\nxyz\n" + "podpis " + podpis, false, true},
-        {"changed byte in a field", [&] {
+        {"changed byte in a field",
+         [&] {
              std::string t = wzor();
              t[t.find("numer 7") + 6] = '8';
              return t;
-         }() + "podpis " + podpis, false, true},
+         }() +
+             "podpis " + podpis,
+         false, true},
         {"extra empty line", "\n" + wzor() + "podpis " + podpis, false, true},
         {"no podpis", wzor(), false, false},
         {"podpis only on the first line", "podpis " + podpis + "\n" + wzor(), false, false},
@@ -191,8 +199,8 @@ TEST(SprawdzPodpis, RefusesOtherKeysAndPointsOffTheCurve) {
     EXPECT_FALSE(sprawdzPodpis("wiadomosc", std::string(128, '0'), a.publiczny()));
     EXPECT_FALSE(sprawdzPodpis("wiadomosc", std::string(128, 'f'), a.publiczny()));
     // r and s swapped
-    EXPECT_FALSE(sprawdzPodpis("wiadomosc", podpis.substr(64) + podpis.substr(0, 64),
-                               a.publiczny()));
+    EXPECT_FALSE(
+        sprawdzPodpis("wiadomosc", podpis.substr(64) + podpis.substr(0, 64), a.publiczny()));
 }
 
 TEST(KluczWydania, IsTheBuildsKey) {
@@ -213,9 +221,15 @@ TEST(KluczWydania, IsTheBuildsKey) {
 TEST(ZHex, DecodesLowercasePairsOfTheExactLength) {
     EXPECT_EQ(zHex("00ff7a", 3), std::string("\x00\xff\x7a", 3));
     EXPECT_EQ(zHex("", 0), std::string());
-    for (auto [tekst, n] : std::initializer_list<std::pair<const char*, std::size_t>>{
-             {"00FF7A", 3}, {"00ff7", 3}, {"00ff7a0", 3}, {"00ff7a", 2}, {"0g", 1},
-             {" 0", 1}, {"0-", 1}, {"\xc3\xb3", 1}}) {
+    for (auto [tekst, n] :
+         std::initializer_list<std::pair<const char*, std::size_t>>{{"00FF7A", 3},
+                                                                    {"00ff7", 3},
+                                                                    {"00ff7a0", 3},
+                                                                    {"00ff7a", 2},
+                                                                    {"0g", 1},
+                                                                    {" 0", 1},
+                                                                    {"0-", 1},
+                                                                    {"\xc3\xb3", 1}}) {
         EXPECT_FALSE(zHex(tekst, n)) << tekst;
     }
 }

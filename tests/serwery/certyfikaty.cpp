@@ -35,7 +35,8 @@ bool dodajRozszerzenie(X509* cert, X509* wystawca, int nid, const char* wartosc)
     return ok;
 }
 
-// A certificate for `klucz` named `nazwa`, signed by `kluczWystawcy` (itself when `wystawca` is null).
+// A certificate for `klucz` named `nazwa`, signed by `kluczWystawcy` (itself when `wystawca` is
+// null).
 Certyfikat zrobCertyfikat(EVP_PKEY* klucz, const char* nazwa, long numer, X509* wystawca,
                           EVP_PKEY* kluczWystawcy, bool urzad) {
     Certyfikat c(X509_new());
@@ -85,8 +86,8 @@ bool zrobCertyfikaty(const std::string& folder, Certyfikaty& wynik) {
     Certyfikat urzad = zrobCertyfikat(kluczUrzedu.get(), "Zimbrel test authority", 1, nullptr,
                                       kluczUrzedu.get(), true);
     if (!urzad) return false;
-    Certyfikat serwer = zrobCertyfikat(kluczSerwera.get(), "localhost", 2, urzad.get(),
-                                       kluczUrzedu.get(), false);
+    Certyfikat serwer =
+        zrobCertyfikat(kluczSerwera.get(), "localhost", 2, urzad.get(), kluczUrzedu.get(), false);
     if (!serwer) return false;
     Certyfikaty c{folder + "/ca.pem", folder + "/serwer.pem", folder + "/serwer-klucz.pem"};
     if (!zapiszCertyfikat(c.ca, urzad.get()) || !zapiszCertyfikat(c.certyfikat, serwer.get()) ||

@@ -1,4 +1,5 @@
-// A certificate authority and a server certificate for 127.0.0.1 and localhost, made for one test run.
+// A certificate authority and a server certificate for 127.0.0.1 and localhost, made for one test
+// run.
 #pragma once
 
 #include <string>
@@ -7,9 +8,9 @@ namespace zimbrel::testy {
 
 // Files written by `zrobCertyfikaty`, all PEM.
 struct Certyfikaty {
-    std::string ca;           // the authority's certificate: what a client is told to trust
-    std::string certyfikat;   // the server's certificate, signed by the authority
-    std::string klucz;        // the server's private key
+    std::string ca;          // the authority's certificate: what a client is told to trust
+    std::string certyfikat;  // the server's certificate, signed by the authority
+    std::string klucz;       // the server's private key
 };
 
 // Makes a fresh P-256 authority and a server certificate (IP 127.0.0.1, ::1, DNS localhost),

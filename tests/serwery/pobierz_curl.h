@@ -19,7 +19,8 @@ inline std::size_t dopiszCurl(char* p, std::size_t r, std::size_t n, void* cel) 
 }
 
 // GET `url`, trusting only `ca` when it is not empty; gives up after `sekundy`.
-inline WynikCurl pobierzCurl(const std::string& url, const std::string& ca = "", long sekundy = 10) {
+inline WynikCurl pobierzCurl(const std::string& url, const std::string& ca = "",
+                             long sekundy = 10) {
     WynikCurl w;
     CURL* c = curl_easy_init();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());

@@ -23,7 +23,7 @@ constexpr const char* kNginx = "/usr/sbin/nginx";
 
 // A descriptor closed when it goes out of scope.
 class Deskryptor {
-public:
+  public:
     explicit Deskryptor(int fd = -1) : fd_(fd) {}
     ~Deskryptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -32,7 +32,7 @@ public:
     Deskryptor& operator=(const Deskryptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -50,7 +50,9 @@ int wolnyPort() {
     return ntohs(a.sin_port);
 }
 
-std::string cytat(const std::string& s) { return "\"" + s + "\""; }
+std::string cytat(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 std::string konfiguracja(const std::string& prefiks, const std::string& folder,
                          const Certyfikaty& c, int portHttp, int portHttps) {
@@ -87,7 +89,7 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
 
 }  // namespace
 
-SerwerNginx::SerwerNginx(std::string folder) : folder_(std::move(folder)) {
+SerwerNginx::SerwerNginx(std::string folder) : folder_(std::filesystem::absolute(folder).string()) {
     if (!uruchom()) zatrzymaj();
 }
 
@@ -97,7 +99,9 @@ SerwerNginx::SerwerNginx() : folder_(tmp_ / "www") {
     if (!uruchom()) zatrzymaj();
 }
 
-SerwerNginx::~SerwerNginx() { zatrzymaj(); }
+SerwerNginx::~SerwerNginx() {
+    zatrzymaj();
+}
 
 bool SerwerNginx::uruchom() {
     const std::string prefiks = tmp_.sciezka();
@@ -119,9 +123,12 @@ bool SerwerNginx::uruchom() {
         portHttps_ = wolnyPort();
         if (portHttp_ == 0 || portHttps_ == 0 || portHttp_ == portHttps_) continue;
         switch (uruchomNaPortach()) {
-            case Start::dziala: return true;
-            case Start::zajetyPort: continue;
-            case Start::blad: return false;
+            case Start::dziala:
+                return true;
+            case Start::zajetyPort:
+                continue;
+            case Start::blad:
+                return false;
         }
     }
     std::cerr << "SerwerNginx: no free ports on 127.0.0.1\n";
@@ -140,15 +147,15 @@ SerwerNginx::Start SerwerNginx::uruchomNaPortach() {
     std::error_code e;
     std::filesystem::remove(bledy, e);
     std::filesystem::remove(plikPid, e);
-    std::vector<std::string> argumenty = {"nginx", "-p", prefiks + "/", "-c", plikKonfiguracji,
-                                          "-e", bledy};
+    std::vector<std::string> argumenty = {"nginx",          "-p", prefiks + "/", "-c",
+                                          plikKonfiguracji, "-e", bledy};
     std::vector<char*> argv;
     for (auto& a : argumenty) argv.push_back(a.data());
     argv.push_back(nullptr);
     char* envp[] = {nullptr};
     Deskryptor nic(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    Deskryptor wyjscie(::open((prefiks + "/stderr.log").c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    Deskryptor wyjscie(
+        ::open((prefiks + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (nic.get() < 0 || wyjscie.get() < 0) return Start::blad;
     const pid_t rodzic = ::getpid();
 
@@ -183,7 +190,8 @@ SerwerNginx::Start SerwerNginx::uruchomNaPortach() {
                       << log << czytajPlik(prefiks + "/stderr.log");
             return Start::blad;
         }
-        if (std::filesystem::exists(plikPid, e) && !czytajPlik(plikPid).empty()) return Start::dziala;
+        if (std::filesystem::exists(plikPid, e) && !czytajPlik(plikPid).empty())
+            return Start::dziala;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::cerr << "SerwerNginx: nginx did not start in 10 s:\n" << czytajPlik(bledy);
@@ -240,6 +248,8 @@ bool SerwerNginx::czekajNaZadania(std::size_t n, std::chrono::milliseconds czas)
     return true;
 }
 
-std::string SerwerNginx::bledy() const { return czytajPlik(tmp_ / "error.log"); }
+std::string SerwerNginx::bledy() const {
+    return czytajPlik(tmp_ / "error.log");
+}
 
 }  // namespace zimbrel::testy

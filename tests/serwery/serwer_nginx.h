@@ -19,7 +19,7 @@ namespace zimbrel::testy {
 // The destructor stops it; it also dies with the thread that created it (PR_SET_PDEATHSIG), so
 // create it on a thread that outlives it, usually the test's own.
 class SerwerNginx {
-public:
+  public:
     // Serves `folder` (an existing folder; its files are read at each request).
     explicit SerwerNginx(std::string folder);
     // Serves a fresh empty folder of its own; see `folder()` and `dodajPlik`.
@@ -56,7 +56,7 @@ public:
     // nginx's error log, for a failing test's message.
     std::string bledy() const;
 
-private:
+  private:
     enum class Start { dziala, zajetyPort, blad };
     bool uruchom();
     Start uruchomNaPortach();

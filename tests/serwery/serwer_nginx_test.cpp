@@ -25,10 +25,10 @@ TEST(SerwerNginx, ServesTheFolderOverHttpAndHttps) {
     EXPECT_EQ(https.status, 200);
     EXPECT_EQ(https.tresc, "tresc");
 
-    EXPECT_EQ(pobierzCurl("https://localhost:" + std::to_string(s.portHttps()) + "/a/b.txt",
-                          s.plikCA())
-                  .status,
-              200);
+    EXPECT_EQ(
+        pobierzCurl("https://localhost:" + std::to_string(s.portHttps()) + "/a/b.txt", s.plikCA())
+            .status,
+        200);
     EXPECT_EQ(pobierzCurl(s.adresHttp() + "nie-ma").status, 404);
 
     ASSERT_TRUE(s.czekajNaZadania(4)) << s.bledy();

@@ -53,17 +53,28 @@ bool spij(int ms, int stop) {
 
 const char* opisStatusu(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 206: return "Partial Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 304: return "Not Modified";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 206:
+            return "Partial Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 304:
+            return "Not Modified";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -253,8 +264,8 @@ void SerwerUsterek::obsluz(int g) {
             zerwijPolaczenie(g);
             return;
         }
-        std::string naglowek = "HTTP/1.1 " + std::to_string(o.status) + " " +
-                               opisStatusu(o.status) + "\r\n";
+        std::string naglowek =
+            "HTTP/1.1 " + std::to_string(o.status) + " " + opisStatusu(o.status) + "\r\n";
         if (!o.bezDlugosci) {
             std::int64_t d = o.dlugosc >= 0 ? o.dlugosc : static_cast<std::int64_t>(o.tresc.size());
             naglowek += "Content-Length: " + std::to_string(d) + "\r\n";

@@ -15,14 +15,15 @@ namespace zimbrel::testy {
 // One programmed answer.
 struct Odpowiedz {
     int status = 200;
-    std::string tresc;            // the body bytes sent
-    std::int64_t dlugosc = -1;    // the Content-Length announced; -1: the body's own length
-    bool bezDlugosci = false;     // no Content-Length: the body ends when the connection closes
-    std::int64_t wyslijTylko = -1;  // send only this many body bytes, then stall (or reset); -1: all
-    bool zerwij = false;          // reset the connection (RST): at once when `wyslijTylko` is -1,
-                                  // else after those bytes
-    int zwlokaMs = 0;             // wait this long before the answer
-    std::string naglowki;         // further header lines, each ending in CR LF
+    std::string tresc;          // the body bytes sent
+    std::int64_t dlugosc = -1;  // the Content-Length announced; -1: the body's own length
+    bool bezDlugosci = false;   // no Content-Length: the body ends when the connection closes
+    std::int64_t wyslijTylko =
+        -1;                // send only this many body bytes, then stall (or reset); -1: all
+    bool zerwij = false;   // reset the connection (RST): at once when `wyslijTylko` is -1,
+                           // else after those bytes
+    int zwlokaMs = 0;      // wait this long before the answer
+    std::string naglowki;  // further header lines, each ending in CR LF
 
     // A complete answer of `status` with `tresc`.
     static Odpowiedz zwykla(int status, std::string tresc);
@@ -36,7 +37,7 @@ struct Odpowiedz {
 // connection (keep-alive is honoured). Paths that were not set answer 404. The destructor stops
 // every thread, also those stalling.
 class SerwerUsterek {
-public:
+  public:
     SerwerUsterek();
     ~SerwerUsterek();
     SerwerUsterek(const SerwerUsterek&) = delete;
@@ -63,7 +64,7 @@ public:
     int polaczenia() const;
     int najwiecejNaRaz() const;
 
-private:
+  private:
     struct Sciezka {
         std::vector<Odpowiedz> kolejne;
         std::vector<std::string> naglowki;

@@ -18,7 +18,7 @@ namespace zimbrel::testy {
 
 // A P-256 key pair: made fresh, or read from a PEM private key (the build's development key).
 class KluczTestowy {
-public:
+  public:
     KluczTestowy() : k_(EVP_EC_gen("P-256")) {}
     explicit KluczTestowy(const std::string& plikPem) {
         if (std::FILE* f = std::fopen(plikPem.c_str(), "rb")) {
@@ -34,8 +34,9 @@ public:
         KluczWydania wynik{};
         unsigned char punkt[65];
         std::size_t n = 0;
-        if (k_ && EVP_PKEY_get_octet_string_param(k_.get(), OSSL_PKEY_PARAM_PUB_KEY, punkt,
-                                                  sizeof punkt, &n) == 1 &&
+        if (k_ &&
+            EVP_PKEY_get_octet_string_param(k_.get(), OSSL_PKEY_PARAM_PUB_KEY, punkt, sizeof punkt,
+                                            &n) == 1 &&
             n == 65)
             std::copy(punkt + 1, punkt + 65, wynik.begin());
         return wynik;
@@ -74,7 +75,7 @@ public:
         return std::string(podpisana) + "podpis " + podpisz(podpisana) + "\n";
     }
 
-private:
+  private:
     struct Usun {
         void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
     };
