@@ -249,5 +249,27 @@ TEST_F(AktualizacjaTest, GameRunningSpaceAndFolderInTheWay) {
     EXPECT_EQ(silnik()->numer(), 0);
 }
 
+TEST_F(AktualizacjaTest, CopiesThatCannotBeOpenedOrDoNotVerify) {
+    zainstaluj(gra1);
+    zapiszPlik(gra + "data/a.pak", "aaaabbbbccccddddXX");
+    std::filesystem::create_directories(gra + "data/a.pak.nowy");
+    Postep postep;
+    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::bladPlikow);
+    EXPECT_NE(log().find("  nie można utworzyć data/a.pak, błąd 21\n"), std::string::npos);
+    std::filesystem::remove(gra + "data/a.pak.nowy");
+
+    // Every chunk verifies but the whole file does not: the copy is deleted.
+    std::string zly = spisZ({{"f", "abcdefgh"}});
+    std::string sha = skrotDanych(std::string_view("abcdefgh"));
+    zly.replace(zly.find(sha), 64, skrotDanych(std::string_view("innytekst")));
+    poloz("f", "abcdefgh");
+    ASSERT_TRUE(silnik()->zapiszStan(zly, *czytajSpis(zly), 4, {}));
+    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::bladPlikow);
+    EXPECT_NE(log().find("  zły skrót f\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(gra + "f.nowy"));
+    EXPECT_EQ(czytajPlik(gra + "f"), "abcdefgh");
+    EXPECT_EQ(silnik()->numer(), 4);
+}
+
 }  // namespace
 }  // namespace zimbrel
