@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <QScreen>
 
 #include "platform/sekcje.h"
@@ -45,16 +46,20 @@ void ustawRozmiar(QFont& czcionka, double punkty) {
 
 QFont czcionka(const std::optional<std::string>& dane, double punkty) {
     if (!dane || dane->empty()) return pogrubionaSystemowa(punkty);
-    int id = QFontDatabase::addApplicationFontFromData(
-        QByteArray(dane->data(), qsizetype(dane->size())));
+    const QByteArray bajty(dane->data(), qsizetype(dane->size()));
+    int id = QFontDatabase::addApplicationFontFromData(bajty);
     QStringList rodziny = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (rodziny.isEmpty()) return pogrubionaSystemowa(punkty);
-    QFont f(rodziny.front());
-    // The file holds one style; ask for exactly it, so nothing is synthesised.
-    QStringList style = QFontDatabase::styles(rodziny.front());
-    if (!style.isEmpty()) {
-        f.setStyleName(style.front());
-        f.setWeight(QFont::Weight(QFontDatabase::weight(rodziny.front(), style.front())));
+    const QString rodzina = rodziny.front();
+    QFont f(rodzina);
+    // Ask for exactly the file's own style (the family may have more, installed elsewhere),
+    // so nothing is synthesised.
+    QStringList style = QFontDatabase::styles(rodzina);
+    QString styl = QRawFont(bajty, punkty).styleName();
+    if (!style.contains(styl)) styl = style.isEmpty() ? QString() : style.front();
+    if (!styl.isEmpty()) {
+        f.setStyleName(styl);
+        f.setWeight(QFont::Weight(QFontDatabase::weight(rodzina, styl)));
     }
     ustawRozmiar(f, punkty);
     return f;
