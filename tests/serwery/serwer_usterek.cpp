@@ -181,12 +181,9 @@ int SerwerUsterek::najwiecejNaRaz() const {
 Odpowiedz SerwerUsterek::zapisz(const std::string& sciezka, const std::string& glowa) {
     std::lock_guard l(zamek_);
     zadania_.push_back(sciezka);
-    auto i = sciezki_.find(sciezka);
-    if (i == sciezki_.end() || i->second.kolejne.empty()) {
-        return Odpowiedz::zwykla(404, "nie ma\n");
-    }
-    Sciezka& s = i->second;
+    Sciezka& s = sciezki_[sciezka];
     s.naglowki.push_back(glowa);
+    if (s.kolejne.empty()) return Odpowiedz::zwykla(404, "nie ma\n");
     std::size_t n = std::min(s.naglowki.size(), s.kolejne.size()) - 1;
     return s.kolejne[n];
 }
