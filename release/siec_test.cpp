@@ -209,8 +209,19 @@ TEST_F(SiecTest, LogsEveryFailedPassAndPausesBetweenPasses) {
     EXPECT_LT(czas, 30.0);
     const std::string blad = s.adres() + "b/x: odpowiedź 404";
     EXPECT_EQ(log(), (std::vector<std::string>{blad, blad, blad, blad}));
-    EXPECT_EQ(s.zadania().size(), 8u);
+    ASSERT_EQ(s.zadania().size(), 8u);
     EXPECT_EQ(siec.dobry(), 0);
+    // Pauses of 0.5, 1 and 2 s lie between the last request of a pass and the first of the next.
+    std::vector<Zegar::time_point> t = s.czasyZadan();
+    double pauzy[3];
+    for (int p = 0; p < 3; ++p) {
+        pauzy[p] = std::chrono::duration<double>(t[2 * p + 2] - t[2 * p + 1]).count();
+    }
+    EXPECT_GE(pauzy[0], 0.5);
+    EXPECT_GE(pauzy[1], 1.0);
+    EXPECT_GE(pauzy[2], 2.0);
+    EXPECT_GT(pauzy[1], pauzy[0] + 0.3);
+    EXPECT_GT(pauzy[2], pauzy[1] + 0.6);
 }
 
 TEST_F(SiecTest, NothingToDoGivesNothingAtOnce) {

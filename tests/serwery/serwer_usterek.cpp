@@ -168,6 +168,11 @@ std::vector<std::string> SerwerUsterek::naglowki(const std::string& sciezka) con
     return i == sciezki_.end() ? std::vector<std::string>{} : i->second.naglowki;
 }
 
+std::vector<std::chrono::steady_clock::time_point> SerwerUsterek::czasyZadan() const {
+    std::lock_guard l(zamek_);
+    return czasy_;
+}
+
 int SerwerUsterek::polaczenia() const {
     std::lock_guard l(zamek_);
     return polaczenia_;
@@ -181,6 +186,7 @@ int SerwerUsterek::najwiecejNaRaz() const {
 Odpowiedz SerwerUsterek::zapisz(const std::string& sciezka, const std::string& glowa) {
     std::lock_guard l(zamek_);
     zadania_.push_back(sciezka);
+    czasy_.push_back(std::chrono::steady_clock::now());
     Sciezka& s = sciezki_[sciezka];
     s.naglowki.push_back(glowa);
     if (s.kolejne.empty()) return Odpowiedz::zwykla(404, "nie ma\n");

@@ -2,6 +2,7 @@
 // for faults nginx cannot show: stalls, resets, wrong lengths, changing answers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,6 +59,8 @@ class SerwerUsterek {
     int ile(const std::string& sciezka) const;
     // Every request target so far, in arrival order.
     std::vector<std::string> zadania() const;
+    // When each of `zadania()` arrived, in the same order.
+    std::vector<std::chrono::steady_clock::time_point> czasyZadan() const;
     // The request heads (request line and headers, CR LF as sent) for `sciezka`, in order.
     std::vector<std::string> naglowki(const std::string& sciezka) const;
     // Connections accepted so far, and the most that were open at one time.
@@ -83,6 +86,7 @@ class SerwerUsterek {
     mutable std::mutex zamek_;  // guards sciezki_, zadania_ and the counts
     std::map<std::string, Sciezka> sciezki_;
     std::vector<std::string> zadania_;
+    std::vector<std::chrono::steady_clock::time_point> czasy_;
     int polaczenia_ = 0;
     int otwarte_ = 0;
     int najwiecej_ = 0;
