@@ -256,6 +256,7 @@ bool hostLokalny(std::string host) {
     if (::inet_pton(AF_INET, host.c_str(), &a4) == 1) {
         return (ntohl(a4.s_addr) >> 24) == 127;
     }
+    if (host.empty()) return false;
     if (host == "localhost" || host.find('.') == std::string::npos) return true;
     constexpr std::string_view kLokalna = ".local";
     return host.size() > kLokalna.size() &&

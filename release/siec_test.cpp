@@ -119,7 +119,7 @@ TEST(HostLokalny, AllowsLoopbackAndLocalNamesOnly) {
         EXPECT_TRUE(hostLokalny(h)) << h;
     }
     for (const char* h :
-         {"10.0.0.1", "192.168.1.1", "128.0.0.1", "[::2]", "[fe80::1]", "zimbrel.pl", "x.local.pl",
+         {"10.0.0.1", "192.168.1.1", "128.0.0.1", "[::2]", "[fe80::1]", "", "zimbrel.pl", "x.local.pl",
           "localhost.example", ".local", "[::ffff:10.0.0.1]"}) {
         EXPECT_FALSE(hostLokalny(h)) << h;
     }
