@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -90,20 +91,22 @@ class Pokaz {
 
   private:
     void petla() {
-        std::int64_t etap = 0, ostatnieB = -1;
+        std::int64_t etap = 0, pokazaneB = -1;
         int takty = 0;
         std::unique_lock blokada(zamek_);
-        while (
-            !warunek_.wait_for(blokada, std::chrono::milliseconds(100), [&] { return koniec_; })) {
+        bool koniec = false;
+        while (!koniec) {
+            koniec =
+                warunek_.wait_for(blokada, std::chrono::milliseconds(20), [&] { return koniec_; });
             std::int64_t a = postep_.a(), b = postep_.b(), c = postep_.c();
-            bool nowy = a != etap;
-            if (nowy || (++takty % 10 == 0 && b != ostatnieB)) {
-                etap = a;
-                ostatnieB = b;
-                if (a > 0) {
-                    std::fprintf(stderr, "%s: %lld / %lld MB\n", nazwaEtapu(a),
-                                 static_cast<long long>(b >> 20), static_cast<long long>(c >> 20));
-                }
+            bool pokaz =
+                a != etap || (++takty % 50 == 0 && b != pokazaneB) || (koniec && b != pokazaneB);
+            if (!pokaz) continue;
+            etap = a;
+            pokazaneB = b;
+            if (a > 0) {
+                std::fprintf(stderr, "%s: %lld / %lld MB\n", nazwaEtapu(a),
+                             static_cast<long long>(b >> 20), static_cast<long long>(c >> 20));
             }
         }
     }
@@ -124,6 +127,8 @@ int uruchom(int argc, char** argv) {
         return zleUzycie;
     }
     while (o.folder.size() > 1 && o.folder.ends_with('/')) o.folder.pop_back();
+    std::error_code blad;
+    std::filesystem::create_directories(o.folder, blad);  // the log writer makes no folder
     ustawSciezkeLogu(o.folder + "/zimbrel-start.log");
     UstawieniaSilnika ustawienia;
     ustawienia.siec.plikCA = o.plikCA;
