@@ -29,4 +29,8 @@ std::map<std::string, std::string> srodowiskoGry(const Ustawienia& u) {
     return wynik;
 }
 
+bool oknoGry(const platforma::OknoNaEkranie& okno, std::int32_t pid) {
+    return okno.wlasciciel && *okno.wlasciciel == pid && okno.szerokosc > 300;
+}
+
 }  // namespace zimbrel

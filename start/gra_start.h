@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/okna.h"
 #include "start/ustawienia.h"
 
 namespace zimbrel {
@@ -19,5 +20,8 @@ std::vector<std::string> argumentyGry(const Ustawienia& u);
 // ZIMBREL_JEZYK_KOMPUTERA ("pl"/"en") and ZIMBREL_OPCJE (the arguments without "--z-gry",
 // "--po-wymianie" and "--napraw", joined by line feeds).
 std::map<std::string, std::string> srodowiskoGry(const Ustawienia& u);
+
+// True when the window belongs to process `pid` and is wider than 300 points.
+bool oknoGry(const platforma::OknoNaEkranie& okno, std::int32_t pid);
 
 }  // namespace zimbrel

@@ -36,5 +36,13 @@ TEST(GraStartTest, ExecutablePath) {
     EXPECT_EQ(sciezkaGry("/d/gra/"), "/d/gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra");
 }
 
+TEST(GraStartTest, GameWindowTest) {
+    using platforma::OknoNaEkranie;
+    EXPECT_TRUE(oknoGry(OknoNaEkranie{1, 42, 301}, 42));
+    EXPECT_FALSE(oknoGry(OknoNaEkranie{1, 42, 300}, 42));
+    EXPECT_FALSE(oknoGry(OknoNaEkranie{1, 43, 640}, 42));
+    EXPECT_FALSE(oknoGry(OknoNaEkranie{1, std::nullopt, 640}, 42));
+}
+
 }  // namespace
 }  // namespace zimbrel

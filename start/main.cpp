@@ -1,0 +1,42 @@
+// The start program's entry point.
+#include <QApplication>
+#include <QLocale>
+
+#include <unistd.h>
+
+#include "platform/proces.h"
+#include "start/program.h"
+#include "start/ustawienia.h"
+#include "start/wymiana.h"
+#include "ui/zasoby.h"
+#include "ustawienia_budowy.h"
+
+int main(int argc, char** argv) {
+    using namespace zimbrel;
+    Ustawienia& u = ustawienia();
+    u = ustawieniaStartu(std::vector<std::string>(argv, argv + argc), platforma::srodowiskoProcesu(),
+                         platforma::katalogDomowy(),
+                         platforma::pakietZeSciezki(platforma::sciezkaProgramu()));
+    wykonajProgram(u);
+
+    std::vector<std::string> jezyki;
+    for (const QString& j : QLocale::system().uiLanguages()) jezyki.push_back(j.toStdString());
+    u.poPolsku = wybierzPolski(u, jezyki);
+    ustawAdres(u, budowa::adresDomyslny);
+
+    QApplication aplikacja(argc, argv);
+    aplikacja.setQuitOnLastWindowClosed(false);
+    ustawZasoby(wczytajZasoby());
+
+    int wynik = 0;
+    {
+        Program program;
+        QIcon ikona = ikonaAplikacji(u.pakiet);
+        if (!ikona.isNull()) QApplication::setWindowIcon(ikona);
+        program.uruchom();
+        wynik = aplikacja.exec();
+        // A run still in progress is not waited for: leave before anything it uses is torn down.
+        if (Program::trwaBieg()) ::_exit(wynik);
+    }
+    return wynik;
+}

@@ -1,0 +1,300 @@
+#include "start/program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "platform/nowa_instancja.h"
+#include "platform/okna.h"
+#include "platform/pliki.h"
+#include "platform/proces.h"
+#include "platform/uruchomione.h"
+#include "shared/log.h"
+#include "start/gra_start.h"
+#include "start/instalacja.h"
+#include "start/ustawienia.h"
+#include "start/wymiana.h"
+#include "ui/czas.h"
+#include "ui/guzik.h"
+#include "ui/pokaz_ekran.h"
+#include "ui/tekst.h"
+#include "ui/widok.h"
+
+namespace zimbrel {
+
+std::atomic<int> Program::biegi_{0};
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Removes the start marker; a failure means nothing here.
+void usunZnacznik() { std::remove(ustawienia().plikStartu.c_str()); }
+
+}  // namespace
+
+Program::Program()
+    : bezProgramu_(ustawienia().flaga("--po-wymianie")),
+      aplikacje_(folderAplikacji(ustawienia().opcja("--cel"), platforma::mozeZapisac,
+                                 platforma::katalogDomowy())) {}
+
+Program::~Program() {
+    // The game outlives the start program: its process object is never destroyed (which
+    // would kill it).
+    (void)gra_.release();
+}
+
+bool Program::czyGraDziala() { return platforma::dzialaGra(); }
+
+void Program::uruchom() {
+    const Ustawienia& u = ustawienia();
+    ustawSciezkeLogu(u.folder + "/zimbrel-start.log");
+    okno_ = zbudujOkno([this] { zakoncz(); });
+
+    std::vector<std::string> adresy{u.opcja("--adres").value_or(u.adresDomyslny)};
+    a_ = std::make_shared<Aktualizacja>(u.folder, std::move(adresy), u.stalyAdres, &czyGraDziala);
+
+    if (czyZainstalowany(u.pakiet, aplikacje_, platforma::katalogDomowy())) {
+        sprawdz(u.flaga("--napraw"));
+    } else {
+        pokaz(ekranInstalacji());
+    }
+    okno_.okno->show();
+    okno_.okno->raise();
+    okno_.okno->activateWindow();
+    QTimer::singleShot(800, this, [] { usunZnacznik(); });
+}
+
+void Program::zakoncz() {
+    if (a_) a_->siec.ustawStop(true);
+    if (!przekazano_) usunZnacznik();
+    QCoreApplication::quit();
+}
+
+void Program::zatrzymajZegar() {
+    if (zegar_) {
+        zegar_->stop();
+        zegar_->deleteLater();
+    }
+    zegar_ = nullptr;
+}
+
+void Program::sprawdz(bool napraw) {
+    Widok& widok = *okno_.widok;
+    widok.pierwszyRaz = a_->numer() == 0;
+    auto postep = std::make_shared<Postep>();
+    widok.postep = postep;
+    widok.szybkosc = 0;
+    probka_.kiedy = 0;
+    pokaz(ekranSprawdzania());
+
+    zatrzymajZegar();
+    zegar_ = new QTimer(this);
+    connect(zegar_, &QTimer::timeout, this, [this] {
+        if (odswiezPostep(*okno_.widok, probka_, czasMediow())) zrobZrzut("pobieranie");
+    });
+    zegar_->start(100);
+
+    const bool zGry = ustawienia().flaga("--z-gry");
+    const bool bezProgramu = bezProgramu_;
+    ++biegi_;
+    std::thread([this, a = a_, postep, zGry, napraw, bezProgramu] {
+        if (zGry) {
+            for (int i = 0; i < 100; ++i) {
+                if (czyGraDziala()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        Stan stan = a->aktualizuj(napraw, bezProgramu, *postep);
+        QMetaObject::invokeMethod(this, [this, stan] { pokazWynik(stan); }, Qt::QueuedConnection);
+        --biegi_;
+    }).detach();
+}
+
+void Program::pokazWynik(Stan stan) {
+    zatrzymajZegar();
+    switch (stan) {
+        case Stan::gotowe: uruchomGre(); return;
+        case Stan::nowyProgram: uruchomNowyProgram(); return;
+        case Stan::brakSieci: pokaz(ekranBrakSieci()); return;
+        case Stan::brakSieciAleMozna: pokaz(ekranBrakSieciAleMozna()); return;
+        case Stan::graDziala: pokaz(ekranGraDziala()); return;
+        case Stan::brakMiejsca: pokaz(ekranBrakMiejsca(a_->potrzeba())); return;
+        case Stan::bladPlikow: pokaz(ekranBladPlikow()); return;
+    }
+}
+
+void Program::klik(Co co) {
+    switch (co) {
+        case Co::instaluj: zainstaluj(); return;
+        case Co::ponow: sprawdz(false); return;
+        case Co::graj: uruchomGre(); return;
+        case Co::napraw: sprawdz(true); return;
+    }
+}
+
+void Program::pokaz(const Ekran& ekran) {
+    pokazEkran(*okno_.okno, *okno_.widok, ekran, [this](Co co) { klik(co); });
+    zrobZrzut(ekran.tytul);
+    zaplanujKlik();
+}
+
+void Program::zrobZrzut(const QString& nazwa) {
+    auto folder = ustawienia().zmienna("ZIMBREL_ZRZUTY");
+    if (!folder) return;
+    QPixmap obraz = okno_.widok->grab();
+    if (obraz.isNull()) return;
+    QString plik = q(*folder) + "/" + QString(nazwa).replace('/', '-') + ".png";
+    obraz.save(plik, "PNG");
+}
+
+void Program::zaplanujKlik() {
+    if (!ustawienia().zmienna("ZIMBREL_KLIKAJ")) return;
+    Widok& widok = *okno_.widok;
+    if (widok.guziki.empty()) return;
+    QPointer<Guzik> glowny = widok.guziki.front();
+    QTimer::singleShot(600, this, [this, glowny] {
+        Widok& w = *okno_.widok;
+        if (!glowny || w.guziki.empty() || w.guziki.front() != glowny.data()) return;
+        klik(glowny->co);
+    });
+}
+
+void Program::pokazZamknietaGre() {
+    zatrzymajZegar();
+    okno_.okno->show();
+    okno_.okno->raise();
+    okno_.okno->activateWindow();
+    pokaz(ekranZamknietejGry());
+}
+
+void Program::zainstaluj() {
+    Ustawienia& u = ustawienia();
+    const std::string cel = aplikacje_ + "/Zimbrel.app";
+    if (auto zainstalowany = kopiujDoAplikacji(u.pakiet, aplikacje_, [](const std::string& s) {
+            platforma::usunKwarantanne(s);
+        })) {
+        u.pakiet = *zainstalowany;
+        loguj("instalacja");
+        sprawdz(false);
+        return;
+    }
+    if (std::filesystem::exists(cel)) {
+        u.pakiet = cel;
+        sprawdz(false);
+        return;
+    }
+    QMessageBox alert(okno_.okno.get());
+    alert.setText(tekst("Nie udało się zainstalować gry", "The game could not be installed"));
+    alert.setInformativeText(tekst("Przeciągnij Zimbrel do folderu Aplikacje i uruchom stamtąd.",
+                                   "Drag Zimbrel to the Applications folder and open it there."));
+    alert.exec();
+}
+
+void Program::uruchomGre() {
+    const Ustawienia& u = ustawienia();
+    okno_.widok->postep = std::make_shared<Postep>();
+    pokaz(ekranStartuGry());
+    zatrzymajZegar();
+    zegar_ = new QTimer(this);
+    connect(zegar_, &QTimer::timeout, this, [this] { okno_.widok->update(); });
+    zegar_->start(100);
+
+    auto gra = std::make_unique<QProcess>();
+    gra->setProgram(q(sciezkaGry(a_->gra)));
+    QStringList argumenty;
+    for (const auto& arg : argumentyGry(u)) argumenty << q(arg);
+    gra->setArguments(argumenty);
+    QProcessEnvironment srodowisko;
+    for (const auto& [nazwa, wartosc] : srodowiskoGry(u)) srodowisko.insert(q(nazwa), q(wartosc));
+    gra->setProcessEnvironment(srodowisko);
+    gra->setWorkingDirectory(q(a_->gra));
+    gra->setStandardInputFile(QProcess::nullDevice());
+    gra->setStandardOutputFile(QProcess::nullDevice());
+    gra->setStandardErrorFile(QProcess::nullDevice());
+    gra->start();
+    if (!gra->waitForStarted()) {
+        loguj("nie można uruchomić gry: " + gra->errorString().toStdString());
+        pokazZamknietaGre();
+        return;
+    }
+    QProcess* proces = gra.get();
+    connect(proces, &QProcess::finished, this, [this, proces](int kod, QProcess::ExitStatus) {
+        if (proces == gra_.get()) graZamknieta(kod);
+    });
+    (void)gra_.release();  // an earlier game's process object stays alive with its game
+    gra_ = std::move(gra);
+
+    auto* pilnowanie = new QTimer(this);
+    auto widziane = std::make_shared<double>(0);
+    const double start = czasMediow();
+    connect(pilnowanie, &QTimer::timeout, this, [this, pilnowanie, proces, start, widziane] {
+        pilnujGry(pilnowanie, proces, start, *widziane);
+    });
+    pilnowanie->start(300);
+}
+
+void Program::pilnujGry(QTimer* pilnowanie, QProcess* gra, double start, double& widziane) {
+    const double teraz = czasMediow();
+    if (gra->state() != QProcess::Running) {
+        pilnowanie->stop();
+        pilnowanie->deleteLater();
+        return;
+    }
+    if (widziane == 0) {
+        const auto pid = static_cast<std::int32_t>(gra->processId());
+        bool znalezione = false;
+        for (const auto& okno : platforma::oknaNaEkranie()) {
+            if (oknoGry(okno, pid)) {
+                znalezione = true;
+                break;
+            }
+        }
+        if (!znalezione && teraz - start > 90) znalezione = true;
+        if (znalezione) {
+            widziane = teraz;
+            zatrzymajZegar();
+            okno_.okno->hide();
+            platforma::aktywujOknoProcesu(pid);
+        }
+    }
+    if (widziane > 0 && teraz - widziane > 6) {
+        pilnowanie->stop();
+        pilnowanie->deleteLater();
+        zakoncz();
+    }
+}
+
+void Program::graZamknieta(int kod) {
+    loguj("gra zamknięta po starcie, kod " + std::to_string(kod));
+    if (kod != 0) {
+        pokazZamknietaGre();
+    } else {
+        zakoncz();
+    }
+}
+
+void Program::uruchomNowyProgram() {
+    const Ustawienia& u = ustawienia();
+    // The new instance writes its own marker before it takes over; removing ours first and
+    // never again after a successful hand-over keeps the guard for the new program's first start.
+    usunZnacznik();
+    auto otwarcie = platforma::otworzNowaInstancje(u.pakiet + "/Contents/MacOS/Zimbrel",
+                                                   argumentyNowejInstancji(u.argumenty),
+                                                   srodowiskoNowejInstancji(u.srodowisko));
+    QTimer::singleShot(0, this, [this, otwarcie] {
+        if (otwarcie.udane) {
+            przekazano_ = true;
+            zakoncz();
+            return;
+        }
+        loguj("nie można uruchomić nowej wersji: " + otwarcie.powod);
+        bezProgramu_ = true;
+        sprawdz(false);
+    });
+}
+
+}  // namespace zimbrel

@@ -1,0 +1,69 @@
+// The application controller: launch, check runs on a background thread, result screens,
+// buttons, the game start and watch, installation, hand-over and termination.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "engine/aktualizacja.h"
+#include "ui/co.h"
+#include "ui/ekrany.h"
+#include "ui/odswiez.h"
+#include "ui/okno.h"
+
+namespace zimbrel {
+
+class Program : public QObject {
+public:
+    // Reads "--po-wymianie" and "--cel" from the settings.
+    Program();
+    ~Program() override;
+
+    // Launch: log path, window, engine, then a check run or the Install screen; the start
+    // marker is removed 0.8 s later.
+    void uruchom();
+
+    // Termination: raises the engine's stop flag, removes the start marker (unless a new
+    // instance took over), and quits the event loop without waiting for the run.
+    void zakoncz();
+
+    // True while a run thread has not yet handed back its result.
+    static bool trwaBieg() { return biegi_.load() > 0; }
+
+    // The answer of the running-game test: some game folder's game is running.
+    static bool czyGraDziala();
+
+private:
+    void sprawdz(bool napraw);
+    void pokazWynik(Stan stan);
+    void klik(Co co);
+    void pokaz(const Ekran& ekran);
+    void pokazZamknietaGre();
+    void zrobZrzut(const QString& nazwa);
+    void zaplanujKlik();
+    void zainstaluj();
+    void uruchomGre();
+    void pilnujGry(QTimer* pilnowanie, QProcess* gra, double start, double& widziane);
+    void graZamknieta(int kod);
+    void uruchomNowyProgram();
+    void zatrzymajZegar();
+
+    OknoProgramu okno_;
+    std::shared_ptr<Aktualizacja> a_;
+    QPointer<QTimer> zegar_;
+    std::unique_ptr<QProcess> gra_;
+    Probka probka_;
+    bool bezProgramu_;
+    bool przekazano_ = false;
+    const std::string aplikacje_;
+
+    static std::atomic<int> biegi_;
+};
+
+}  // namespace zimbrel
