@@ -200,9 +200,11 @@ TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
     struct stat s {};
     ASSERT_EQ(::stat((dane + "/gra/" + exe).c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0755u);
-    auto a = silnik({nginx->adresHttps()});
-    EXPECT_EQ(a->numer(), 1);
-    EXPECT_EQ(a->adresy(), std::vector<std::string>{nginx->adresHttps()});
+    // The release's addresses are remembered and tried before the configured one.
+    Aktualizacja a(dane, {"https://inny.example/aktualizacje/"}, false, [] { return false; });
+    EXPECT_EQ(a.numer(), 1);
+    EXPECT_EQ(a.adresy(), (std::vector<std::string>{nginx->adresHttps(),
+                                                    "https://inny.example/aktualizacje/"}));
 
     // Change the middle of the large file, add a file, drop a folder's only file.
     std::string duzy = czytajPlik(zrodlo + "data/duzy.pak");
