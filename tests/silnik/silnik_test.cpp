@@ -97,6 +97,9 @@ class SilnikTest : public ::testing::Test {
         poloz(exe, "#!/bin/sh\necho gra\n");
         poloz("data/duzy.pak", losowe(3 << 20, 1));
         poloz("data/maly.txt", "maly plik\n");
+        std::string tekst;
+        for (int i = 0; i < 20000; ++i) tekst += "wiersz " + std::to_string(i % 97) + "\n";
+        poloz("data/tekst.txt", tekst);  // packs well: served as a ".z" chunk
         poloz("usuwany/plik.txt", "do usuniecia\n");
         poloz("pusty", "");
     }
@@ -226,6 +229,7 @@ TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
         }
     }
     ASSERT_GE(s1.at("data/duzy.pak").kawalki.size(), 2u);
+    ASSERT_GT(s1.at("data/tekst.txt").kawalki.at(0).spakowane, 0);
     ASSERT_LT(oczekiwane.size(), s2.at("data/duzy.pak").kawalki.size() + 1);
 
     EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
