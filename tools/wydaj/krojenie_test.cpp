@@ -3,29 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <numeric>
-#include <random>
 
 #include "engine/skrot.h"
-#include "tests/wspolne/folder_tymczasowy.h"
+#include "tools/wydaj/stanowisko_test.h"
 
 namespace zimbrel {
 namespace {
 
 using testy::FolderTymczasowy;
-
-// `n` pseudo-random bytes from a fixed seed.
-std::string losowe(std::size_t n, std::uint64_t ziarno) {
-    std::mt19937_64 g(ziarno);
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        std::uint64_t v = g();
-        std::memcpy(&s[i], &v, 8);
-    }
-    return s;
-}
+using testy::losowe;
 
 // The digests of the chunks of `dane`, with how often each occurs.
 std::map<std::string, int> kawalki(std::string_view dane) {

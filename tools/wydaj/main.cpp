@@ -51,7 +51,7 @@ constexpr char pomocWydaj[] =
     "  --program PLIK   the start program's executable for this release (one chunk)\n"
     "  --numer N        the release number; higher than the one the store publishes now\n"
     "  --adres ADRES    a server base address for the descriptor (https://.../); repeatable\n"
-    "  --poziom L       zstd level, 1 to 22 (default 12)\n"
+    "  --poziom L       zstd level, 1 to 22 (default 6)\n"
     "  --wymus-numer    publish even when N is not higher than the store's current number,\n"
     "                   or when the store's descriptor is not signed with this key\n"
     "  --watki N        threads for chunking and packing (default: one per core)\n";

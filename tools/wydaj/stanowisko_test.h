@@ -3,9 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "engine/skrot.h"
@@ -17,13 +18,16 @@
 
 namespace zimbrel::testy {
 
-// `n` pseudo-random bytes from a fixed seed.
+// `n` pseudo-random bytes from a fixed seed (SplitMix64: fast even under the sanitizers).
 inline std::string losowe(std::size_t n, std::uint64_t ziarno) {
-    std::mt19937_64 g(ziarno);
     std::string s(n, '\0');
+    std::uint64_t x = ziarno;
     for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t v = g();
-        std::memcpy(&s[i], &v, std::min<std::size_t>(8, n - i));
+        std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        z ^= z >> 31;
+        std::memcpy(&s[i], &z, std::min<std::size_t>(8, n - i));
     }
     return s;
 }
@@ -31,7 +35,11 @@ inline std::string losowe(std::size_t n, std::uint64_t ziarno) {
 // Text that packs well: numbered lines of words.
 inline std::string tekstowe(std::size_t n) {
     std::string s;
-    for (int i = 0; s.size() < n; ++i) s += "wiersz " + std::to_string(i) + " zimbrel gra\n";
+    s.reserve(n + 64);
+    char wiersz[64];
+    for (int i = 0; s.size() < n; ++i)
+        s.append(wiersz, static_cast<std::size_t>(
+                             std::snprintf(wiersz, sizeof wiersz, "wiersz %d zimbrel gra\n", i)));
     s.resize(n);
     return s;
 }
@@ -53,9 +61,10 @@ class Stanowisko {
         ::mkdir((gra + "/dane").c_str(), 0755);
         ::mkdir((gra + "/pusty-folder").c_str(), 0755);
         zapiszPlik(gra + "/ZimbrelGra.app/Contents/MacOS/zimbrel-gra", losowe(300000, 1));
-        zapiszPlik(gra + "/dane/mapa.bin", losowe(9 << 20, 2));
+        std::string mapa = losowe(9 << 20, 2);
+        zapiszPlik(gra + "/dane/mapa.bin", mapa);
         zapiszPlik(gra + "/dane/teksty_pl.txt", tekstowe(6 << 20));
-        zapiszPlik(gra + "/dane/kopia.bin", czytajPlik(gra + "/dane/mapa.bin"));
+        zapiszPlik(gra + "/dane/kopia.bin", mapa);
         zapiszPlik(gra + "/dane/pusty", "");
         zapiszPlik(gra + "/a+b@c-d_e.1", "x");
         zapiszPlik(program, losowe(200000, 3) + tekstowe(200000));

@@ -12,7 +12,7 @@
 namespace zimbrel {
 
 // The zstd level used when none is given.
-inline constexpr int poziomDomyslny = 12;
+inline constexpr int poziomDomyslny = 6;
 
 // Progress of one publishing run: files read and plain bytes chunked, packed and stored.
 class PostepWydania {
