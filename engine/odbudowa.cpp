@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "engine/aktualizacja.h"
@@ -38,6 +40,59 @@ mode_t trybPliku(const std::string& sciezka) {
     return sciezka.find(".app/Contents/MacOS/") != std::string::npos ? 0755 : 0644;
 }
 
+bool folder(const std::string& sciezka) {
+    struct stat s {};
+    return ::lstat(sciezka.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+// The first folder on the way to `sciezka` that the installed manifest `stary` has as a file
+// and the target `mapa` drops; empty when there is none or it is a folder already. That file
+// may go only when the new copies move into place, so until then the copies below it are built
+// in a stand-in folder beside it.
+std::string zajetyFolder(const std::string& gra, const std::string& sciezka, const Spis& stary,
+                         const Spis& mapa) {
+    for (auto i = sciezka.find('/'); i != std::string::npos; i = sciezka.find('/', i + 1)) {
+        std::string nad = sciezka.substr(0, i);
+        if (stary.contains(nad) && !mapa.contains(nad)) {
+            return folder(gra + nad) ? std::string() : nad;
+        }
+    }
+    return {};
+}
+
+// Where the new copy of `sciezka` is built: P + ".nowy", or inside the stand-in folder of the
+// file `zajety` that stands where a folder must be.
+std::string sciezkaKopii(const std::string& gra, const std::string& sciezka,
+                         const std::string& zajety) {
+    if (zajety.empty()) return gra + sciezka + ".nowy";
+    return gra + zajety + ".nowy" + sciezka.substr(zajety.size()) + ".nowy";
+}
+
+// Clears the folder `gra` + `sciezka` of the installed release that the target turns into a
+// file: removes the files below it that the target drops, then the folders they leave empty.
+// Anything else keeps it, as does a folder that holds no installed file.
+void zwolnijFolder(const std::string& gra, const std::string& sciezka, const Spis& stary,
+                   const Spis& mapa) {
+    bool zainstalowany = false;
+    for (const auto& [p, plik] : stary) {
+        if (p.starts_with(sciezka + "/") && !mapa.contains(p)) {
+            ::unlink((gra + p).c_str());
+            zainstalowany = true;
+        }
+    }
+    if (!zainstalowany) return;
+    std::vector<std::string> foldery;
+    std::error_code e;
+    for (auto it = std::filesystem::recursive_directory_iterator(gra + sciezka, e);
+         !e && it != std::filesystem::end(it); it.increment(e)) {
+        if (it->is_directory(e) && !it->is_symlink(e)) foldery.push_back(it->path().string());
+    }
+    std::sort(foldery.begin(), foldery.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const auto& f : foldery) ::rmdir(f.c_str());
+    ::rmdir((gra + sciezka).c_str());
+}
+
 }  // namespace
 
 Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel& cel,
@@ -48,11 +103,17 @@ Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel
 
     // Every rebuild file stays open until the run ends, whatever the outcome.
     std::vector<std::pair<std::string, Deskryptor>> otwarte;
+    std::vector<std::string> kopie;  // each open file's path
+    std::vector<std::string> zajete;  // dropped files standing where folders must be
     std::vector<Zadanie> kolejka;
     for (const auto& sciezka : doPobrania) {
         if (siec.stop()) return Stan::brakSieci;
         const Plik& plik = mapa.at(sciezka);
-        std::string nowy = gra + sciezka + ".nowy";
+        std::string zajety = zajetyFolder(gra, sciezka, spis_, mapa);
+        if (!zajety.empty() && std::find(zajete.begin(), zajete.end(), zajety) == zajete.end()) {
+            zajete.push_back(zajety);
+        }
+        std::string nowy = sciezkaKopii(gra, sciezka, zajety);
         utworzFoldery(folderNadrzedny(nowy));
         Deskryptor plikNowy(::open(nowy.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
         if (!plikNowy.otwarty()) {
@@ -61,6 +122,7 @@ Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel
         }
         int uchwyt = plikNowy.fd();
         otwarte.emplace_back(sciezka, std::move(plikNowy));
+        kopie.push_back(nowy);
         struct stat s {};
         bool wMiejscu = ::fstat(uchwyt, &s) == 0 && s.st_size == plik.ile && plik.ile > 0;
         if (::ftruncate(uchwyt, static_cast<off_t>(plik.ile)) != 0) return Stan::bladPlikow;
@@ -91,13 +153,14 @@ Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel
     }
 
     postep.etap(3, rozmiar);
-    for (const auto& [sciezka, plikNowy] : otwarte) {
+    for (std::size_t i = 0; i < otwarte.size(); ++i) {
+        const auto& [sciezka, plikNowy] = otwarte[i];
         const Plik& plik = mapa.at(sciezka);
         ::fsync(plikNowy.fd());
-        if (skrotPliku(gra + sciezka + ".nowy", &siec) != plik.sha) {
+        if (skrotPliku(kopie[i], &siec) != plik.sha) {
             if (siec.stop()) return Stan::brakSieci;
             loguj("zły skrót " + sciezka);
-            ::unlink((gra + sciezka + ".nowy").c_str());
+            ::unlink(kopie[i].c_str());
             return Stan::bladPlikow;
         }
         ::fchmod(plikNowy.fd(), trybPliku(sciezka));
@@ -107,7 +170,17 @@ Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel
     if (!doPobrania.empty()) {
         if (graDziala_ && graDziala_()) return Stan::graDziala;
         ::unlink((gra + ".stan").c_str());
+        // A dropped file gives way to its stand-in folder, which then holds the copies at
+        // their usual names.
+        for (const auto& zajety : zajete) {
+            ::unlink((gra + zajety).c_str());
+            if (::rename((gra + zajety + ".nowy").c_str(), (gra + zajety).c_str()) != 0) {
+                loguj("nie można podmienić " + zajety + ", błąd " + std::to_string(errno));
+                return Stan::bladPlikow;
+            }
+        }
         for (const auto& sciezka : doPobrania) {
+            if (folder(gra + sciezka)) zwolnijFolder(gra, sciezka, spis_, mapa);
             if (::rename((gra + sciezka + ".nowy").c_str(), (gra + sciezka).c_str()) != 0) {
                 loguj("nie można podmienić " + sciezka + ", błąd " + std::to_string(errno));
                 return Stan::bladPlikow;

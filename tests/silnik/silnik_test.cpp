@@ -498,6 +498,32 @@ TEST_F(SilnikTest, DamagedStartProgramLetsTheGameUpdateGoOn) {
     EXPECT_EQ(silnik({})->numer(), 2);
 }
 
+// A dropped file where the new release needs a folder, and a dropped folder where it needs a
+// file: both give way when the new files move into place, and the update completes.
+TEST_F(SilnikTest, AFileBecomesAFolderAndAFolderAFile) {
+    zrodloStandardowe();
+    poloz("zmiana", "plik\n");
+    poloz("katalog/x.txt", "x\n");
+    poloz("katalog/pod/y.txt", "y\n");
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    fs::remove(zrodlo + "zmiana");
+    poloz("zmiana/w/srodku.txt", "teraz folder\n");
+    fs::remove_all(zrodlo + "katalog");
+    poloz("katalog", "teraz plik\n");
+    wydajZrodlo(2);
+    graDziala = [] { return true; };  // stopped before the move: the old game stays whole
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::graDziala);
+    EXPECT_EQ(czytajPlik(dane + "/gra/zmiana"), "plik\n");
+    EXPECT_EQ(czytajPlik(dane + "/gra/katalog/pod/y.txt"), "y\n");
+    EXPECT_EQ(silnik({})->numer(), 1);
+    graDziala = [] { return false; };
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    zgodnyZeZrodlem();
+    EXPECT_FALSE(fs::exists(dane + "/gra/zmiana.nowy"));
+    EXPECT_EQ(silnik({})->numer(), 2);
+}
+
 // The headless driver: the state's name on the last line, its raw value as the exit status.
 TEST_F(SilnikTest, Driver) {
     zrodloStandardowe();

@@ -1,0 +1,273 @@
+// Crash consistency: the driver is killed with SIGKILL at points spread over a whole update,
+// chosen by a seeded schedule, and the game folder is checked after each kill, without network
+// and after a run that completes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <set>
+
+#include "tests/niezawodnosc/stanowisko.h"
+
+namespace zimbrel {
+namespace {
+
+using namespace testy;
+
+// Where a killed run may have left a path: the old content, the new content, or nothing where
+// one of the versions has no such file.
+std::string posrednieBledy(const std::map<std::string, std::string>& gra,
+                           const std::map<std::string, std::string>& stare,
+                           const std::map<std::string, std::string>& nowe) {
+    std::set<std::string> sciezki;
+    for (const auto& [p, t] : stare) sciezki.insert(p);
+    for (const auto& [p, t] : nowe) sciezki.insert(p);
+    std::string bledy;
+    for (const auto& p : sciezki) {
+        auto s = stare.find(p), n = nowe.find(p), g = gra.find(p);
+        if (g == gra.end()) {
+            if (s != stare.end() && n != nowe.end()) bledy += p + " missing; ";
+            continue;
+        }
+        bool jakStary = s != stare.end() && s->second == g->second;
+        bool jakNowy = n != nowe.end() && n->second == g->second;
+        if (!jakStary && !jakNowy) bledy += p + " is neither version; ";
+    }
+    return bledy;
+}
+
+class Zabijanie : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
+            GTEST_SKIP() << "this build trusts no key made here";
+        }
+        ASSERT_TRUE(w.przygotuj());
+        std::string duzy = losowe(3 << 20, 1);
+        w.poloz(w.zrodlo1, plikGry, "#!/bin/sh\necho gra 1\n");
+        w.poloz(w.zrodlo1, "data/duzy1.pak", duzy);
+        w.poloz(w.zrodlo1, "data/duzy2.pak", losowe(5 << 19, 2));
+        w.poloz(w.zrodlo1, "data/tekst.txt", wiersze(60000, 1));
+        for (int i = 0; i < 20; ++i) {
+            w.poloz(w.zrodlo1, "male/plik" + std::to_string(i) + ".txt", wiersze(50 + i, i));
+        }
+        w.poloz(w.zrodlo1, "usuwany/a.txt", "do usuniecia\n");
+        w.poloz(w.zrodlo1, "usuwany/b.bin", losowe(70000, 3));
+        w.poloz(w.zrodlo1, "pusty", "");
+        w.poloz(w.zrodlo1, "zmiana", "plik, ktory stanie sie folderem\n");
+        w.poloz(w.zrodlo1, "katalog/x.txt", "folder, ktory stanie sie plikiem\n");
+        w.poloz(w.zrodlo1, "katalog/pod/y.txt", "y\n");
+
+        kopiujDrzewo(w.zrodlo1, w.zrodlo2, false);
+        fs::remove_all(w.zrodlo2 + "/usuwany");
+        fs::remove(w.zrodlo2 + "/zmiana");
+        w.poloz(w.zrodlo2, "zmiana/w-srodku.txt", "teraz folder\n");
+        fs::remove_all(w.zrodlo2 + "/katalog");
+        w.poloz(w.zrodlo2, "katalog", "teraz plik\n");
+        w.poloz(w.zrodlo2, plikGry, "#!/bin/sh\necho gra 2\n");
+        duzy.replace(3 << 19, 200000, losowe(200000, 4));  // the middle changes, the rest stays
+        w.poloz(w.zrodlo2, "data/duzy1.pak", duzy);
+        w.poloz(w.zrodlo2, "data/tekst.txt", wiersze(61000, 2));
+        for (int i = 0; i < 20; i += 2) {
+            w.poloz(w.zrodlo2, "male/plik" + std::to_string(i) + ".txt", wiersze(40 + i, i + 1));
+        }
+        for (int i = 0; i < 5; ++i) {
+            w.poloz(w.zrodlo2, "nowe/plik" + std::to_string(i) + ".txt", wiersze(30 + i, i));
+        }
+        w.poloz(w.zrodlo2, "nowe/duzy3.pak", losowe(3 << 19, 5));
+
+        ASSERT_EQ(w.wydajZ(w.zrodlo1, 1), "");
+        spisStary = w.tekstSpisu();
+        auto r = uruchomSterownik(w.wzor, w.nginx->adresHttps(), w.nginx->plikCA());
+        ASSERT_EQ(r.stan, "gotowe");
+        ASSERT_EQ(plikiGry(w.wzor), pliki(w.zrodlo1));
+        ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
+        spisNowy = w.tekstSpisu();
+        stare = pliki(w.zrodlo1);
+        nowe = pliki(w.zrodlo2);
+    }
+
+    DwaWydania w;
+    std::string spisStary, spisNowy;
+    std::map<std::string, std::string> stare, nowe;
+};
+
+// What one kill trial found.
+struct Proba {
+    bool zabity = false;
+    std::string przed;  // the file call it died before, for counted kills
+    std::string bezSieci;
+    std::string bledy;
+    int pozostalosci = 0;  // temporary state copies left beside the state files
+};
+
+TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
+    std::string licznik = w.tmp / "licznik";
+    std::string wzorzec = w.tmp / "pomiar";
+    kopiujDrzewo(w.wzor, wzorzec, true);
+    std::string zabojca = std::string(ZIMBREL_BUDOWA) + "/tests/niezawodnosc/libzimbrel_zabojca.so";
+    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + a;
+    std::vector<std::string> srodowisko = {"LD_PRELOAD=" + zabojca, asan};
+
+    // An unkilled run measures the whole update: its duration and its file calls.
+    std::vector<std::string> liczace = srodowisko;
+    liczace.push_back("ZIMBREL_ZABIJ_LICZ=" + licznik);
+    Sterownik pomiar(wzorzec, w.nginx->adresHttps(), w.nginx->plikCA(), liczace);
+    auto r = pomiar.czekaj();
+    ASSERT_EQ(r.stan, "gotowe");
+    ASSERT_EQ(plikiGry(wzorzec), nowe);
+    double czas = pomiar.czas().count();
+    long wywolan = std::atol(czytajPlik(licznik).c_str());
+    ASSERT_GT(wywolan, 50) << "the preloaded counter saw too few file calls";
+
+    const int prob = 120;
+    unsigned ziarno = 20261231;
+    if (const char* z = std::getenv("ZIMBREL_ZIARNO")) ziarno = static_cast<unsigned>(std::atol(z));
+    std::mt19937 los(ziarno);
+    struct Plan {
+        bool liczony;
+        long przed;
+        double zwloka;
+        bool drugi;
+        long przedDrugim;
+        bool czasyStare;
+    };
+    std::vector<Plan> plany;
+    for (int i = 0; i < prob; ++i) {
+        Plan p{};
+        p.liczony = i % 2 == 0;
+        p.przed = std::uniform_int_distribution<long>(1, wywolan)(los);
+        p.zwloka = std::uniform_real_distribution<double>(0, czas)(los);
+        p.drugi = los() % 4 == 0;
+        p.przedDrugim = std::uniform_int_distribution<long>(1, wywolan)(los);
+        p.czasyStare = los() % 4 != 0;  // else every file is verified by digest first
+        plany.push_back(p);
+    }
+
+    auto sprobuj = [&](int i) {
+        const Plan& p = plany[i];
+        Proba wynik;
+        std::string dane = w.tmp / ("proba" + std::to_string(i));
+        kopiujDrzewo(w.wzor, dane, p.czasyStare);
+        auto zabijPrzed = [&](long k, const std::string& slad) {
+            std::vector<std::string> e = srodowisko;
+            e.push_back("ZIMBREL_ZABIJ_PRZED=" + std::to_string(k));
+            e.push_back("ZIMBREL_ZABIJ_SLAD=" + slad);
+            Sterownik s(dane, w.nginx->adresHttps(), w.nginx->plikCA(), e);
+            return s.czekaj();
+        };
+        std::string slad = dane + ".slad";
+        if (p.liczony) {
+            auto k = zabijPrzed(p.przed, slad);
+            wynik.zabity = k.zabity;
+            wynik.przed = czytajPlik(slad);
+        } else {
+            Sterownik s(dane, w.nginx->adresHttps(), w.nginx->plikCA());
+            std::this_thread::sleep_for(std::chrono::duration<double>(p.zwloka));
+            wynik.zabity = s.zabij();
+            s.czekaj();
+        }
+        auto sprawdz = [&](const std::string& kiedy) {
+            std::string b = posrednieBledy(plikiGry(dane), stare, nowe);
+            if (!b.empty()) wynik.bledy += kiedy + ": " + b;
+        };
+        sprawdz("after the kill");
+        if (p.drugi) {
+            zabijPrzed(p.przedDrugim, slad);
+            sprawdz("after the second kill");
+        }
+
+        // Without network the game is either reported unplayable or intact as the state says.
+        auto przed = pliki(dane + "/gra");
+        auto bez = uruchomSterownik(dane, adresBezSerwera(), w.nginx->plikCA());
+        wynik.bezSieci = bez.stan;
+        if (bez.stan == "brakSieciAleMozna") {
+            std::string spis = czytajPlik(dane + "/gra/.spis");
+            const auto* wersja = spis == spisStary ? &stare : spis == spisNowy ? &nowe : nullptr;
+            auto gra = plikiGry(dane);
+            if (!wersja) {
+                wynik.bledy += "playable without network, but the manifest is neither; ";
+            } else {
+                for (const auto& [sciezka, tresc] : *wersja) {
+                    auto g = gra.find(sciezka);
+                    if (g == gra.end() || g->second != tresc) {
+                        wynik.bledy += "playable without network, but " + sciezka + " differs; ";
+                    }
+                }
+            }
+        } else if (bez.stan != "brakSieci") {
+            wynik.bledy += "without network: " + bez.stan + "; ";
+        }
+        if (pliki(dane + "/gra") != przed) wynik.bledy += "the run without network wrote; ";
+
+        auto dalej = uruchomSterownik(dane, w.nginx->adresHttps(), w.nginx->plikCA());
+        if (dalej.stan != "gotowe") wynik.bledy += "the next run ended " + dalej.stan + "; ";
+        if (plikiGry(dane) != nowe) wynik.bledy += "after the next run the game differs; ";
+        if (czytajPlik(dane + "/gra/.spis") != spisNowy) wynik.bledy += "wrong manifest saved; ";
+        for (const auto& [sciezka, t] : pliki(dane + "/gra")) {
+            if (sciezka.starts_with(".spis.") || sciezka.starts_with(".stan.")) {
+                ++wynik.pozostalosci;
+            }
+        }
+        fs::remove_all(dane);
+        return wynik;
+    };
+
+    std::vector<Proba> wyniki(prob);
+    std::atomic<int> nastepna{0};
+    std::vector<std::thread> watki;
+    unsigned ile = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+    for (unsigned t = 0; t < ile; ++t) {
+        watki.emplace_back([&] {
+            for (int i; (i = nastepna++) < prob;) wyniki[i] = sprobuj(i);
+        });
+    }
+    for (auto& t : watki) t.join();
+
+    int zabitych = 0, liczonych = 0, poCzasie = 0, zdrowychBezSieci = 0, pozostalosci = 0;
+    std::map<std::string, int> przedWywolaniem;
+    for (int i = 0; i < prob; ++i) {
+        const auto& x = wyniki[i];
+        EXPECT_EQ(x.bledy, "") << "trial " << i << " (seed " << ziarno << ")";
+        if (!x.zabity) continue;
+        ++zabitych;
+        ++(plany[i].liczony ? liczonych : poCzasie);
+        if (plany[i].liczony) ++przedWywolaniem[x.przed.empty() ? "?" : x.przed];
+        if (x.bezSieci == "brakSieciAleMozna") ++zdrowychBezSieci;
+        pozostalosci += x.pozostalosci;
+    }
+    EXPECT_GE(zabitych, 100);
+
+    int podwojnych = 0;
+    for (const auto& p : plany) podwojnych += p.drugi;
+    std::string rozklad;
+    for (const auto& [nazwa, n] : przedWywolaniem) {
+        rozklad += (rozklad.empty() ? "" : ", ") + nazwa + " " + std::to_string(n);
+    }
+    Wyniki tabela("zabijanie");
+    tabela.wiersz("Crash (SIGKILL of the update process)",
+                  "kill before the k-th file call (k drawn from " + std::to_string(wywolan) +
+                      " calls of a whole update; before: " + rozklad + ")",
+                  liczonych, "held: every path old or new; next run complete and byte-equal");
+    tabela.wiersz("Crash (SIGKILL of the update process)",
+                  "kill after a delay drawn from an unkilled run's duration",
+                  poCzasie, "held: every path old or new; next run complete and byte-equal");
+    tabela.wiersz("Crash (SIGKILL of the update process)",
+                  "of those, a second kill of the following run", podwojnych,
+                  "held: interrupted copies reused, next run complete");
+    tabela.wiersz("Crash (SIGKILL of the update process)", "run without network after the kill",
+                  zabitych,
+                  "held: " + std::to_string(zdrowychBezSieci) +
+                      " playable and intact as recorded, the rest reported unplayable; "
+                      "none reported playable while damaged");
+    tabela.wiersz("Crash (SIGKILL of the update process)",
+                  "temporary state copies left by a kill inside the state save", pozostalosci,
+                  "harmless: never read, beside the state files");
+    tabela.zapisz();
+}
+
+}  // namespace
+}  // namespace zimbrel

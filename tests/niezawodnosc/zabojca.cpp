@@ -1,0 +1,152 @@
+// Loaded into the update driver with LD_PRELOAD by the crash tests. It counts the calls that
+// change files (creating opens, writes to regular files, positioned writes, length changes,
+// flushes, permission changes, folder creation, renames, removals) and, when
+// ZIMBREL_ZABIJ_PRZED=k is set, sends SIGKILL to its own process just before the k-th of them,
+// after writing that call's name to the file ZIMBREL_ZABIJ_SLAD. With ZIMBREL_ZABIJ_LICZ=FILE
+// the number of counted calls is written to FILE when the process exits normally.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <atomic>
+#include <stdio.h>
+#include <stdlib.h>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<long> licznik{0};
+long zabijPrzed = -1;
+
+// Writes a small file with raw system calls, which none of the wrappers below sees.
+void zapiszBezPrzechwycenia(const char* plik, const char* dane, std::size_t n) {
+    long fd = ::syscall(SYS_openat, AT_FDCWD, plik, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (::syscall(SYS_write, fd, dane, n) < 0) {
+        // nothing more to do in a process about to die
+    }
+    ::syscall(SYS_close, fd);
+}
+
+void __attribute__((constructor)) poczatek() {
+    const char* k = getenv("ZIMBREL_ZABIJ_PRZED");
+    if (k && *k) zabijPrzed = atol(k);
+}
+
+void __attribute__((destructor)) koniec() {
+    const char* plik = getenv("ZIMBREL_ZABIJ_LICZ");
+    if (!plik || !*plik) return;
+    char tekst[32];
+    int n = snprintf(tekst, sizeof tekst, "%ld\n", licznik.load());
+    zapiszBezPrzechwycenia(plik, tekst, static_cast<std::size_t>(n));
+}
+
+/* Counts one call; kills the process before the chosen one. */
+void krok(const char* nazwa) {
+    long n = ++licznik;
+    if (n != zabijPrzed) return;
+    const char* slad = getenv("ZIMBREL_ZABIJ_SLAD");
+    if (slad && *slad) {
+        zapiszBezPrzechwycenia(slad, nazwa, std::strlen(nazwa));
+    }
+    syscall(SYS_kill, getpid(), SIGKILL);
+}
+
+bool plikZwykly(int fd) {
+    struct stat s {};
+    return fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
+}
+
+template <typename F>
+F nastepna(const char* nazwa) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nazwa));
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* sciezka, int flagi, ...) {
+    mode_t tryb = 0;
+    if (flagi & (O_CREAT | O_TMPFILE)) {
+        va_list a;
+        va_start(a, flagi);
+        tryb = static_cast<mode_t>(va_arg(a, int));
+        va_end(a);
+    }
+    if (flagi & O_CREAT) krok("open");
+    return nastepna<int (*)(const char*, int, ...)>("open")(sciezka, flagi, tryb);
+}
+
+int open64(const char* sciezka, int flagi, ...) {
+    mode_t tryb = 0;
+    if (flagi & (O_CREAT | O_TMPFILE)) {
+        va_list a;
+        va_start(a, flagi);
+        tryb = static_cast<mode_t>(va_arg(a, int));
+        va_end(a);
+    }
+    if (flagi & O_CREAT) krok("open");
+    return nastepna<int (*)(const char*, int, ...)>("open64")(sciezka, flagi, tryb);
+}
+
+int mkostemp(char* wzor, int flagi) {
+    krok("open");
+    return nastepna<int (*)(char*, int)>("mkostemp")(wzor, flagi);
+}
+
+ssize_t write(int fd, const void* dane, size_t n) {
+    if (fd > 2 && plikZwykly(fd)) krok("write");
+    return nastepna<ssize_t (*)(int, const void*, size_t)>("write")(fd, dane, n);
+}
+
+ssize_t pwrite(int fd, const void* dane, size_t n, off_t gdzie) {
+    krok("pwrite");
+    return nastepna<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, dane, n, gdzie);
+}
+
+ssize_t pwrite64(int fd, const void* dane, size_t n, off64_t gdzie) {
+    krok("pwrite");
+    return nastepna<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64")(fd, dane, n, gdzie);
+}
+
+int ftruncate(int fd, off_t dlugosc) noexcept {
+    krok("ftruncate");
+    return nastepna<int (*)(int, off_t)>("ftruncate")(fd, dlugosc);
+}
+
+int ftruncate64(int fd, off64_t dlugosc) noexcept {
+    krok("ftruncate");
+    return nastepna<int (*)(int, off64_t)>("ftruncate64")(fd, dlugosc);
+}
+
+int fsync(int fd) {
+    krok("fsync");
+    return nastepna<int (*)(int)>("fsync")(fd);
+}
+
+int fchmod(int fd, mode_t tryb) noexcept {
+    krok("fchmod");
+    return nastepna<int (*)(int, mode_t)>("fchmod")(fd, tryb);
+}
+
+int mkdir(const char* sciezka, mode_t tryb) noexcept {
+    krok("mkdir");
+    return nastepna<int (*)(const char*, mode_t)>("mkdir")(sciezka, tryb);
+}
+
+int rename(const char* z, const char* na) noexcept {
+    krok("rename");
+    return nastepna<int (*)(const char*, const char*)>("rename")(z, na);
+}
+
+int unlink(const char* sciezka) noexcept {
+    krok("unlink");
+    return nastepna<int (*)(const char*)>("unlink")(sciezka);
+}
+
+}  // extern "C"
