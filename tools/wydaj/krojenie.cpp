@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -55,7 +56,10 @@ std::size_t dlugoscKawalka(std::span<const unsigned char> dane) {
     return koniec;
 }
 
-KrojeniePliku::KrojeniePliku(int fd) : fd_(fd), bufor_(2 * kawalekMax) {}
+KrojeniePliku::KrojeniePliku(int fd, std::size_t rozmiar)
+    : fd_(fd), pojemnosc_(std::min(2 * kawalekMax, rozmiar + 1)) {
+    bufor_.reset(new unsigned char[pojemnosc_]);
+}
 
 KrojeniePliku::~KrojeniePliku() {
     if (fd_ >= 0) ::close(fd_);
@@ -63,12 +67,21 @@ KrojeniePliku::~KrojeniePliku() {
 
 bool KrojeniePliku::dopelnij() {
     if (poczatek_ > 0) {
-        std::memmove(bufor_.data(), bufor_.data() + poczatek_, koniec_ - poczatek_);
+        std::memmove(bufor_.get(), bufor_.get() + poczatek_, koniec_ - poczatek_);
         koniec_ -= poczatek_;
         poczatek_ = 0;
     }
-    while (!koniecPliku_ && koniec_ < bufor_.size()) {
-        ssize_t n = ::read(fd_, bufor_.data() + koniec_, bufor_.size() - koniec_);
+    for (;;) {
+        if (koniecPliku_) return true;
+        if (koniec_ == pojemnosc_) {
+            // The file is longer than expected: grow to the full two maximal chunks.
+            if (pojemnosc_ == 2 * kawalekMax) return true;
+            std::unique_ptr<unsigned char[]> wiekszy(new unsigned char[2 * kawalekMax]);
+            std::memcpy(wiekszy.get(), bufor_.get(), koniec_);
+            bufor_ = std::move(wiekszy);
+            pojemnosc_ = 2 * kawalekMax;
+        }
+        ssize_t n = ::read(fd_, bufor_.get() + koniec_, pojemnosc_ - koniec_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             blad_ = errno;
@@ -77,15 +90,14 @@ bool KrojeniePliku::dopelnij() {
         if (n == 0) koniecPliku_ = true;
         koniec_ += static_cast<std::size_t>(n);
     }
-    return true;
 }
 
 std::optional<std::string_view> KrojeniePliku::nastepny() {
     if (blad_ != 0) return std::nullopt;
     if (koniec_ - poczatek_ < kawalekMax && !koniecPliku_ && !dopelnij()) return std::nullopt;
     if (koniec_ == poczatek_) return std::nullopt;
-    std::size_t n = dlugoscKawalka({bufor_.data() + poczatek_, koniec_ - poczatek_});
-    std::string_view kawalek(reinterpret_cast<const char*>(bufor_.data() + poczatek_), n);
+    std::size_t n = dlugoscKawalka({bufor_.get() + poczatek_, koniec_ - poczatek_});
+    std::string_view kawalek(reinterpret_cast<const char*>(bufor_.get() + poczatek_), n);
     poczatek_ += n;
     return kawalek;
 }

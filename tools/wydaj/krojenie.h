@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,8 +27,9 @@ std::size_t dlugoscKawalka(std::span<const unsigned char> dane);
 // Cuts one open file into chunks as it reads it, holding at most two maximal chunks in memory.
 class KrojeniePliku {
   public:
-    // Takes ownership of the descriptor `fd` and closes it.
-    explicit KrojeniePliku(int fd);
+    // Takes ownership of the descriptor `fd` and closes it. `rozmiar`, the file's expected
+    // length, only sizes the first buffer: a small file needs no buffer of two maximal chunks.
+    explicit KrojeniePliku(int fd, std::size_t rozmiar = 2 * kawalekMax);
     ~KrojeniePliku();
     KrojeniePliku(const KrojeniePliku&) = delete;
     KrojeniePliku& operator=(const KrojeniePliku&) = delete;
@@ -41,7 +43,8 @@ class KrojeniePliku {
     bool dopelnij();
 
     int fd_;
-    std::vector<unsigned char> bufor_;
+    std::unique_ptr<unsigned char[]> bufor_;
+    std::size_t pojemnosc_;
     std::size_t poczatek_ = 0;
     std::size_t koniec_ = 0;
     bool koniecPliku_ = false;

@@ -50,16 +50,19 @@ TEST(KrojenieTest, AFileIsCutAsItsBytesAre) {
     FolderTymczasowy f;
     std::string dane = losowe(13 << 20, 3) + std::string(5 << 20, 'z') + losowe(777, 4);
     testy::zapiszPlik(f / "plik", dane);
-    KrojeniePliku k(::open((f / "plik").c_str(), O_RDONLY));
-    std::vector<std::size_t> z_pliku;
-    std::string sklejone;
-    while (auto c = k.nastepny()) {
-        z_pliku.push_back(c->size());
-        sklejone += *c;
+    // The expected length only sizes the buffer: a wrong one changes nothing.
+    for (std::size_t rozmiar : {2 * kawalekMax, dane.size(), std::size_t{10}, std::size_t{0}}) {
+        KrojeniePliku k(::open((f / "plik").c_str(), O_RDONLY), rozmiar);
+        std::vector<std::size_t> z_pliku;
+        std::string sklejone;
+        while (auto c = k.nastepny()) {
+            z_pliku.push_back(c->size());
+            sklejone += *c;
+        }
+        EXPECT_EQ(k.bladOdczytu(), 0);
+        EXPECT_EQ(z_pliku, potnij(dane)) << rozmiar;
+        EXPECT_EQ(sklejone, dane) << rozmiar;
     }
-    EXPECT_EQ(k.bladOdczytu(), 0);
-    EXPECT_EQ(z_pliku, potnij(dane));
-    EXPECT_EQ(sklejone, dane);
 }
 
 TEST(KrojenieTest, AnInsertionChangesOnlyTheChunksAroundIt) {

@@ -105,7 +105,8 @@ class SkrotPliku {
 // One chunk on its way from a reading thread to a packing thread.
 struct Zadanie {
     std::string dane;
-    Kawalek* cel;  // where the packing thread puts the chunk's record
+    Kawalek* cel;      // where the packing thread puts the chunk's record
+    bool zGry = true;  // a chunk of a game file, counted in the progress
 };
 
 // A bounded queue of chunks: readers wait while it is full, so memory stays at a few chunks
@@ -171,7 +172,7 @@ class Przebieg {
             auto k = umiesc(z->dane, pakowacz);
             if (!k) return;
             *z->cel = *k;
-            if (postep_) postep_->bajty(k->ile);
+            if (postep_ && z->zGry) postep_->bajty(k->ile);
         }
     }
 
@@ -272,9 +273,10 @@ void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
             przebieg.blad(pelna + ": cannot open: " + std::strerror(errno));
             return;
         }
-        KrojeniePliku krojenie(fd);
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool zwykly = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        KrojeniePliku krojenie(fd, zwykly ? static_cast<std::size_t>(st.st_size) : 0);
+        if (!zwykly) {
             przebieg.blad(pelna + ": is no longer a regular file");
             return;
         }
@@ -424,7 +426,7 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     Przebieg przebieg(magazyn, kolejka, u.poziom, u.postep);
     std::vector<WynikPliku> wyniki(pliki->size());
     Kawalek launcher;
-    kolejka.wloz({std::move(*program), &launcher});
+    kolejka.wloz({std::move(*program), &launcher, false});
     program.reset();
     std::atomic<std::size_t> nastepny{0};
     {

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Publishing benchmark: about 1 GiB of mixed data published by zimbrel-wydaj, side by side in one
+# run with `zstd -T0` at the same level on the same bytes and with `casync make` on the same
+# folder. Prints a Markdown report: throughput and store size for each, then what a second run
+# and a one-byte insertion add. Not a test; run it by hand on a quiet machine.
+#
+# Usage: bench/wydaj/wydaj.sh [BUILD-FOLDER] [LEVEL]      (defaults: build, 6)
+# Needs: zimbrel-wydaj in BUILD-FOLDER, zstd, casync, openssl, python3. Uses $TMPDIR (about 4 GiB).
+set -euo pipefail
+zrodla=$(cd "$(dirname "$0")/../.." && pwd)
+budowa=$(cd "${1:-$zrodla/build}" && pwd)
+poziom=${2:-6}
+narzedzie="$budowa/zimbrel-wydaj"
+for p in "$narzedzie" zstd casync openssl python3; do
+  command -v "$p" >/dev/null || { echo "wydaj.sh: $p is missing" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/zimbrel-bench-wydaj-XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+gra="$tmp/gra"
+mkdir -p "$gra/ZimbrelGra.app/Contents/MacOS" "$gra/dane" "$gra/teksty" "$gra/biblioteki" "$gra/male"
+
+# Seeded, incompressible bytes: AES-CTR of zeros under a fixed key.
+losowe() {  # SIZE-MIB SEED FILE
+  head -c "$(($1 * 1048576))" /dev/zero |
+    openssl enc -aes-128-ctr -nosalt -K "$(printf '%032x' "$2")" -iv "$(printf '%032x' 0)" >"$3"
+}
+
+# The data: 1 GiB in all, roughly a game's mix.
+echo "generating the data..." >&2
+losowe 300 1 "$gra/dane/swiat.pak"           # one big packed archive
+losowe 100 2 "$gra/dane/filmy.bin"           # already-compressed media
+losowe 24 3 "$gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra"
+python3 - "$gra" <<'PY'
+import os, random, sys
+gra = sys.argv[1]
+r = random.Random(7)
+words = [''.join(r.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(r.randint(2, 9)))
+         for _ in range(5000)]
+# 250 MiB of text in 25 files: dialogue, scripts, tables.
+for i in range(25):
+    with open(f'{gra}/teksty/dialogi_{i:02d}.txt', 'w') as f:
+        n = 0
+        while n < 10 << 20:
+            line = f'{r.randint(1, 99999)};' + ' '.join(r.choices(words, k=r.randint(4, 16))) + '\n'
+            f.write(line)
+            n += len(line)
+# 250 MiB of structured binary data: meshes and tables with repeating records and noise.
+for i in range(10):
+    with open(f'{gra}/biblioteki/siatka_{i}.bin', 'wb') as f:
+        rec = bytearray(64)
+        for j in range((25 << 20) // 64):
+            rec[0:4] = j.to_bytes(4, 'little')
+            rec[r.randrange(4, 64)] = r.randrange(256)
+            f.write(rec)
+# 4000 small files of 1 to 32 KiB: icons, configs, scripts.
+for i in range(4000):
+    d = f'{gra}/male/{i // 500}'
+    os.makedirs(d, exist_ok=True)
+    n = r.randint(1024, 32768)
+    with open(f'{d}/plik_{i:04d}.dat', 'wb') as f:
+        half = r.randbytes(n // 2)
+        f.write(half + bytes(n - n // 2))
+PY
+cp "$narzedzie" "$tmp/program"
+bajty=$(find "$gra" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
+pliki=$(find "$gra" -type f | wc -l)
+
+teraz() { date +%s.%N; }
+mib() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
+szybkosc() { awk -v b="$1" -v s="$2" 'BEGIN {printf "%.0f", b / 1048576 / s}'; }
+sekundy() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", b - a}'; }
+rozmiar() { du -sb "$@" | awk '{s += $1} END {print s}'; }
+# Drops the page cache where allowed, so every tool reads the same way; else all read warm.
+zimne() { sync; { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null || true; }
+cat "$gra"/dane/* "$gra"/teksty/* >/dev/null
+
+"$narzedzie" klucz "$tmp/klucz.pem" >/dev/null 2>&1
+
+# zimbrel-wydaj
+zimne
+t0=$(teraz)
+"$narzedzie" wydaj --klucz "$tmp/klucz.pem" --gra "$gra" --program "$tmp/program" --numer 1 \
+  --poziom "$poziom" "$tmp/magazyn" >"$tmp/wydaj1.txt"
+t1=$(teraz)
+s_wydaj=$(sekundy "$t0" "$t1")
+m_wydaj=$(rozmiar "$tmp/magazyn")
+obiekty=$(find "$tmp/magazyn/k" -type f | wc -l)
+kawalki=$(awk '/chunks$/ {print $(NF-1)}' "$tmp/wydaj1.txt")
+
+t0=$(teraz)
+"$narzedzie" sprawdz --klucz "$tmp/klucz.pem" "$tmp/magazyn" >/dev/null
+t1=$(teraz)
+s_sprawdz=$(sekundy "$t0" "$t1")
+
+# zstd -T0 on the same bytes, one stream
+zimne
+t0=$(teraz)
+(cd "$gra" && find . -type f -print0 | sort -z | xargs -0 cat) | zstd -T0 "-$poziom" -q -o "$tmp/gra.zst"
+t1=$(teraz)
+s_zstd=$(sekundy "$t0" "$t1")
+m_zstd=$(rozmiar "$tmp/gra.zst")
+
+# casync make, default chunking (64 KiB average), zstd packing
+zimne
+t0=$(teraz)
+casync make --compression=zstd --store="$tmp/casync.castr" "$tmp/gra.caidx" "$gra" >/dev/null
+t1=$(teraz)
+s_casync=$(sekundy "$t0" "$t1")
+m_casync=$(rozmiar "$tmp/casync.castr" "$tmp/gra.caidx")
+
+# casync make with chunks of the same average size as zimbrel-wydaj
+zimne
+t0=$(teraz)
+casync make --compression=zstd --chunk-size=1048576 --store="$tmp/casync1m.castr" \
+  "$tmp/gra1m.caidx" "$gra" >/dev/null
+t1=$(teraz)
+s_casync1m=$(sekundy "$t0" "$t1")
+m_casync1m=$(rozmiar "$tmp/casync1m.castr" "$tmp/gra1m.caidx")
+
+# Again, unchanged: nothing new may be written.
+t0=$(teraz)
+"$narzedzie" wydaj --klucz "$tmp/klucz.pem" --gra "$gra" --program "$tmp/program" --numer 2 \
+  --poziom "$poziom" "$tmp/magazyn" >"$tmp/wydaj2.txt"
+t1=$(teraz)
+s_znowu=$(sekundy "$t0" "$t1")
+nowe_znowu=$(awk '/^  objects/ {print $4}' "$tmp/wydaj2.txt")
+
+# One byte inserted in the middle of the 300 MiB archive.
+python3 - "$gra/dane/swiat.pak" <<'PY'
+import os, sys
+p = sys.argv[1]
+n = os.path.getsize(p)
+with open(p, 'rb') as f:
+    a = f.read(n // 2)
+    b = f.read()
+with open(p, 'wb') as f:
+    f.write(a + b'!' + b)
+PY
+"$narzedzie" wydaj --klucz "$tmp/klucz.pem" --gra "$gra" --program "$tmp/program" --numer 3 \
+  --poziom "$poziom" "$tmp/magazyn" >"$tmp/wydaj3.txt"
+nowe_wstawka=$(awk '/^  objects/ {print $4}' "$tmp/wydaj3.txt")
+bajty_wstawka=$(awk '/^  objects/ {gsub(/\(/, "", $5); print $5}' "$tmp/wydaj3.txt")
+
+cat <<EOF2
+## Run of $(date -u +%Y-%m-%d)
+
+Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')),
+load average before the run $(cut -d' ' -f1-3 /proc/loadavg). zstd level $poziom for every tool.
+Data: $pliki files, $(mib "$bajty") MiB: 424 MiB incompressible (one 300 MiB archive, media, the
+game executable), 250 MiB of text, 250 MiB of structured binary records, 4000 small files.
+
+| tool | seconds | MiB/s | store MiB | store / data |
+|---|---:|---:|---:|---:|
+| zimbrel-wydaj wydaj ($obiekty objects, $kawalki chunk lines) | $s_wydaj | $(szybkosc "$bajty" "$s_wydaj") | $(mib "$m_wydaj") | $(awk -v a="$m_wydaj" -v b="$bajty" 'BEGIN {printf "%.3f", a / b}') |
+| zstd -T0 -$poziom (one stream of the same bytes) | $s_zstd | $(szybkosc "$bajty" "$s_zstd") | $(mib "$m_zstd") | $(awk -v a="$m_zstd" -v b="$bajty" 'BEGIN {printf "%.3f", a / b}') |
+| casync make --compression=zstd (64 KiB chunks) | $s_casync | $(szybkosc "$bajty" "$s_casync") | $(mib "$m_casync") | $(awk -v a="$m_casync" -v b="$bajty" 'BEGIN {printf "%.3f", a / b}') |
+| casync make --compression=zstd --chunk-size=1048576 | $s_casync1m | $(szybkosc "$bajty" "$s_casync1m") | $(mib "$m_casync1m") | $(awk -v a="$m_casync1m" -v b="$bajty" 'BEGIN {printf "%.3f", a / b}') |
+
+| zimbrel-wydaj, after the first release | result |
+|---|---|
+| sprawdz of the whole store | $s_sprawdz s |
+| the same folder again | $s_znowu s, $nowe_znowu new objects |
+| one byte inserted in the middle of the 300 MiB archive | $nowe_wstawka new objects (the manifest among them), $(mib "$bajty_wstawka") MiB written |
+EOF2
