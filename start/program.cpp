@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/nowa_instancja.h"
 #include "platform/okna.h"
@@ -35,6 +36,14 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // Removes the start marker; a failure means nothing here.
 void usunZnacznik() { std::remove(ustawienia().plikStartu.c_str()); }
 
+// Keeps a started game's process object until this process ends: destroying it would kill the
+// game, which outlives the start program. The objects stay reachable, so a leak checker at exit
+// does not take them for lost memory.
+void zachowaj(std::unique_ptr<QProcess> gra) {
+    static auto* zachowane = new std::vector<QProcess*>();
+    if (gra) zachowane->push_back(gra.release());
+}
+
 }  // namespace
 
 Program::Program()
@@ -43,9 +52,7 @@ Program::Program()
                                  platforma::katalogDomowy())) {}
 
 Program::~Program() {
-    // The game outlives the start program: its process object is never destroyed (which
-    // would kill it).
-    (void)gra_.release();
+    zachowaj(std::move(gra_));
 }
 
 bool Program::czyGraDziala() { return platforma::dzialaGra(); }
@@ -225,7 +232,7 @@ void Program::uruchomGre() {
     connect(proces, &QProcess::finished, this, [this, proces](int kod, QProcess::ExitStatus) {
         if (proces == gra_.get()) graZamknieta(kod);
     });
-    (void)gra_.release();  // an earlier game's process object stays alive with its game
+    zachowaj(std::move(gra_));  // an earlier game's process object stays alive with its game
     gra_ = std::move(gra);
 
     auto* pilnowanie = new QTimer(this);
