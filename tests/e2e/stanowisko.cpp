@@ -1,0 +1,385 @@
+#include "tests/e2e/stanowisko.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "platform/proces.h"
+#include "tools/wydaj/wydawca.h"
+
+namespace zimbrel::testy {
+namespace fs = std::filesystem;
+
+std::string pakietZbudowany() {
+    std::error_code e;
+    auto p = fs::canonical(std::string(ZIMBREL_BUDOWA) + "/Zimbrel.app", e);
+    return e ? std::string(ZIMBREL_BUDOWA) + "/Zimbrel.app" : p.string();
+}
+std::string programZbudowany() {
+    return pakietZbudowany() + "/Contents/MacOS/Zimbrel";
+}
+std::string graZbudowana() {
+    return std::string(ZIMBREL_BUDOWA) + "/gra/ZimbrelGra.app";
+}
+
+bool czekaj(const std::function<bool()>& warunek, std::chrono::milliseconds limit) {
+    auto koniec = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        if (warunek()) return true;
+        if (std::chrono::steady_clock::now() >= koniec) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+namespace {
+
+// The status of a reaped child as one number: the exit code, or 128 + the signal.
+int kodKonca(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Fields of /proc/PID/stat: the name, the state letter and the parent; nothing when gone.
+struct StanProcesu {
+    std::string nazwa;
+    char stan = '?';
+    pid_t rodzic = 0;
+};
+std::optional<StanProcesu> stanProcesu(pid_t pid) {
+    std::string t = czytajPlik("/proc/" + std::to_string(pid) + "/stat");
+    auto otw = t.find('('), zam = t.rfind(')');
+    if (otw == std::string::npos || zam == std::string::npos || zam + 4 >= t.size()) {
+        return std::nullopt;
+    }
+    StanProcesu s;
+    s.nazwa = t.substr(otw + 1, zam - otw - 1);
+    s.stan = t[zam + 2];
+    s.rodzic = static_cast<pid_t>(std::atol(t.c_str() + zam + 4));
+    return s;
+}
+
+std::vector<pid_t> wszystkieProcesy() {
+    std::vector<pid_t> wynik;
+    DIR* d = ::opendir("/proc");
+    if (!d) return wynik;
+    while (dirent* w = ::readdir(d)) {
+        char* koniec = nullptr;
+        long pid = std::strtol(w->d_name, &koniec, 10);
+        if (pid > 0 && *koniec == '\0') wynik.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(d);
+    return wynik;
+}
+
+// The first and the last `ile` characters of `tekst`.
+std::string skrot(const std::string& tekst, std::size_t ile) {
+    return tekst.size() <= 2 * ile
+               ? tekst
+               : tekst.substr(0, ile) + "\n...\n" + tekst.substr(tekst.size() - ile);
+}
+
+}  // namespace
+
+ProgramStartowy::ProgramStartowy(const std::vector<std::string>& argv, const Zmienne& srodowisko,
+                                 const std::string& wyjscie) {
+    std::vector<std::string> wpisy;
+    for (const auto& [n, w] : srodowisko) wpisy.push_back(n + "=" + w);
+    std::vector<char*> a, e;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    for (const auto& s : wpisy) e.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    e.push_back(nullptr);
+    int pustka = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int plik = ::open(wyjscie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_t rodzic = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != rodzic) ::_exit(127);
+        ::dup2(pustka, 0);
+        ::dup2(plik, 1);
+        ::dup2(plik, 2);
+        ::execve(a[0], a.data(), e.data());
+        ::_exit(127);
+    }
+    ::close(pustka);
+    ::close(plik);
+}
+
+ProgramStartowy::~ProgramStartowy() {
+    zabij();
+}
+
+bool ProgramStartowy::dziala() {
+    if (pid_ <= 0 || status_) return false;
+    int s = 0;
+    pid_t r = ::waitpid(pid_, &s, WNOHANG);
+    if (r == pid_) status_ = kodKonca(s);
+    return r == 0;
+}
+
+std::optional<int> ProgramStartowy::czekajNaKoniec(std::chrono::milliseconds limit) {
+    czekaj([this] { return !dziala(); }, limit);
+    return status_;
+}
+
+void ProgramStartowy::zabij() {
+    if (!dziala()) return;
+    ::kill(pid_, SIGKILL);
+    int s = 0;
+    if (::waitpid(pid_, &s, 0) == pid_) status_ = kodKonca(s);
+}
+
+std::vector<Raport> czytajRaporty(const std::string& plik) {
+    std::vector<Raport> wynik;
+    for (const auto& l : linie(czytajPlik(plik))) {
+        QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(l)).object();
+        Raport r;
+        r.pid = o["pid"].toInteger();
+        r.program = o["program"].toString().toStdString();
+        for (const auto& a : o["argumenty"].toArray())
+            r.argumenty.push_back(a.toString().toStdString());
+        QJsonObject z = o["srodowisko"].toObject();
+        for (auto i = z.begin(); i != z.end(); ++i) {
+            r.srodowisko[i.key().toStdString()] = i.value().toString().toStdString();
+        }
+        r.folder = o["folder"].toString().toStdString();
+        r.wejscie = o["wejscie"].toString().toStdString();
+        r.wyjscie = o["wyjscie"].toString().toStdString();
+        r.bledy = o["bledy"].toString().toStdString();
+        wynik.push_back(std::move(r));
+    }
+    return wynik;
+}
+
+std::vector<std::string> linie(const std::string& tekst) {
+    std::vector<std::string> wynik;
+    std::istringstream we(tekst);
+    for (std::string l; std::getline(we, l);) wynik.push_back(l);
+    return wynik;
+}
+
+std::vector<std::string> czytajLog(const std::string& plik) {
+    // "yyyy-MM-dd HH:mm:ss" and two spaces come before each message.
+    std::vector<std::string> wynik;
+    for (const auto& l : linie(czytajPlik(plik)))
+        wynik.push_back(l.size() >= 21 ? l.substr(21) : l);
+    return wynik;
+}
+
+std::optional<std::pair<int, int>> rozmiarPng(const std::string& plik) {
+    std::string t = czytajPlik(plik);
+    static const std::string koniec("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    if (t.size() < 24 + koniec.size() || t.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        t.compare(12, 4, "IHDR") != 0 ||
+        t.compare(t.size() - koniec.size(), koniec.size(), koniec) != 0) {
+        return std::nullopt;
+    }
+    auto liczba = [&](std::size_t od) {
+        int n = 0;
+        for (std::size_t i = od; i < od + 4; ++i) n = n * 256 + static_cast<unsigned char>(t[i]);
+        return n;
+    };
+    return std::pair<int, int>{liczba(16), liczba(20)};
+}
+
+void StartE2e::SetUp() {
+    // Programs opened by the start program leave it for this process, which reaps them.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ASSERT_TRUE(fs::exists(programZbudowany())) << programZbudowany();
+    ASSERT_TRUE(fs::exists(graZbudowana())) << graZbudowana();
+    ASSERT_FALSE(x.ekran().empty()) << "Xvfb did not start";
+    nginx = std::make_unique<SerwerNginx>();
+    ASSERT_TRUE(nginx->dziala());
+    adres = nginx->adresHttp() + "aktualizacje/";
+    dane = tmp / "dane";
+    aplikacje = tmp / "Aplikacje";
+    zrzuty = tmp / "zrzuty";
+    raport = tmp / "raport.jsonl";
+    sanitizery = tmp / "sanitizery";
+    znacznik = tmp.sciezka();
+    fs::create_directories(zrzuty);
+    fs::create_directories(sanitizery);
+}
+
+void StartE2e::TearDown() {
+    zakonczWszystko();
+    if (HasFailure()) pokazSlady();
+    for (const auto& w : fs::directory_iterator(sanitizery)) {
+        ADD_FAILURE() << "sanitizer report " << w.path().filename() << ":\n"
+                      << skrot(czytajPlik(w.path().string()), 6000);
+    }
+}
+
+void StartE2e::pokazSlady() {
+    std::cerr << "---- log\n" << czytajPlik(plikLogu()) << "---- pictures:";
+    for (const auto& w : fs::directory_iterator(zrzuty))
+        std::cerr << " [" << w.path().filename().string() << "]";
+    std::cerr << "\n---- game reports\n" << czytajPlik(raport);
+    for (std::size_t i = 0; i < starty_.size(); ++i) {
+        std::cerr << "---- output of start " << i + 1 << "\n"
+                  << skrot(czytajPlik(tmp / ("wyjscie-" + std::to_string(i + 1) + ".txt")), 4000);
+    }
+    std::cerr << "----\n";
+}
+
+const std::string& StartE2e::zrodloGry() {
+    if (zrodlo_.empty()) {
+        zrodlo_ = tmp / "zrodlo";
+        fs::create_directories(zrodlo_ + "/dane");
+        fs::copy(graZbudowana(), zrodlo_ + "/ZimbrelGra.app", fs::copy_options::recursive);
+        std::string opis;
+        for (int i = 0; i < 2000; ++i) opis += "wiersz " + std::to_string(i) + " opisu swiata\n";
+        zapiszPlik(zrodlo_ + "/dane/opis.txt", opis);
+    }
+    return zrodlo_;
+}
+
+std::string StartE2e::publikuj(std::int64_t numer, const std::string& program,
+                               const std::string& magazyn, std::vector<std::string> adresy) {
+    UstawieniaWydania u;
+    u.klucz = ZIMBREL_KLUCZ_DEWELOPERSKI;
+    u.gra = zrodloGry();
+    u.program = program;
+    u.numer = numer;
+    u.adresy = adresy.empty() ? std::vector<std::string>{adres} : std::move(adresy);
+    u.poziom = 1;
+    u.magazyn = magazyn.empty() ? nginx->folder() + "/aktualizacje" : magazyn;
+    return wydaj(u).blad;
+}
+
+Zmienne StartE2e::srodowisko(const Zmienne& dodatkowe) const {
+    Zmienne z = platforma::srodowiskoProcesu();
+    std::erase_if(z, [](const auto& w) { return w.first.starts_with("ZIMBREL_"); });
+    z.erase("WAYLAND_DISPLAY");
+    z["DISPLAY"] = x.ekran();
+    z["QT_QPA_PLATFORM"] = "xcb";
+    z["ZIMBREL_ZRZUTY"] = zrzuty;
+    z["ZIMBREL_KLIKAJ"] = "";
+    z["ZIMBREL_GRA_RAPORT"] = raport;
+    z["ZIMBREL_GRA_CZAS"] = "60";
+    z["ZIMBREL_E2E"] = znacznik;
+    // Reports of the sanitizers go to files, also from processes whose output is discarded.
+    for (const char* n : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        std::string& w = z[n];
+        w += (w.empty() ? "" : ":") + ("log_path=" + sanitizery + "/raport");
+    }
+    for (const auto& [n, w] : dodatkowe) z[n] = w;
+    return z;
+}
+
+ProgramStartowy& StartE2e::uruchom(const std::vector<std::string>& opcje,
+                                   const Zmienne& dodatkowe) {
+    std::vector<std::string> argv{programZbudowany()};
+    argv.insert(argv.end(), opcje.begin(), opcje.end());
+    std::string wyjscie = tmp / ("wyjscie-" + std::to_string(starty_.size() + 1) + ".txt");
+    starty_.push_back(std::make_unique<ProgramStartowy>(argv, srodowisko(dodatkowe), wyjscie));
+    return *starty_.back();
+}
+
+std::optional<std::size_t> StartE2e::czekajNaLog(const std::string& tekst,
+                                                 std::chrono::milliseconds limit,
+                                                 std::size_t od) const {
+    std::optional<std::size_t> gdzie;
+    czekaj(
+        [&] {
+            auto l = log();
+            for (std::size_t i = od; i < l.size(); ++i) {
+                if (l[i] == tekst) {
+                    gdzie = i;
+                    return true;
+                }
+            }
+            return false;
+        },
+        limit);
+    return gdzie;
+}
+
+bool StartE2e::czekajNaRaporty(std::size_t ile, std::chrono::milliseconds limit) const {
+    return czekaj([&] { return raporty().size() >= ile; }, limit);
+}
+
+std::optional<platforma::OknoNaEkranie> StartE2e::czekajNaOkno(
+    pid_t pid, std::chrono::milliseconds limit) const {
+    std::optional<platforma::OknoNaEkranie> wynik;
+    czekaj(
+        [&] {
+            for (const auto& o : platforma::oknaNaEkranie(x.ekran())) {
+                if (o.wlasciciel == pid && o.szerokosc > 300) {
+                    wynik = o;
+                    return true;
+                }
+            }
+            return false;
+        },
+        limit);
+    return wynik;
+}
+
+bool StartE2e::maOkno(pid_t pid) const {
+    for (const auto& o : platforma::oknaNaEkranie(x.ekran())) {
+        if (o.wlasciciel == pid) return true;
+    }
+    return false;
+}
+
+std::map<pid_t, std::string> StartE2e::procesy() {
+    const std::string wpis = "ZIMBREL_E2E=" + znacznik;
+    std::set<pid_t> nasze;
+    for (const auto& s : starty_) nasze.insert(s->pid());
+    std::map<pid_t, std::string> wynik;
+    for (pid_t pid : wszystkieProcesy()) {
+        auto stan = stanProcesu(pid);
+        if (!stan) continue;
+        if (stan->stan == 'Z') {
+            // An adopted process that ended: reaped here (the starts reap themselves), so that
+            // its id no longer counts as a live process.
+            if (stan->rodzic == ::getpid() && !nasze.count(pid) && stan->nazwa != "Xvfb" &&
+                stan->nazwa != "nginx") {
+                int status = 0;
+                if (::waitpid(pid, &status, WNOHANG) == pid) konce_[pid] = kodKonca(status);
+            }
+            continue;
+        }
+        std::string srodowisko = czytajPlik("/proc/" + std::to_string(pid) + "/environ");
+        std::size_t i = 0;
+        bool oznaczony = false;
+        while (i < srodowisko.size() && !oznaczony) {
+            std::size_t k = srodowisko.find('\0', i);
+            if (k == std::string::npos) k = srodowisko.size();
+            oznaczony = srodowisko.compare(i, k - i, wpis) == 0;
+            i = k + 1;
+        }
+        if (!oznaczony) continue;
+        std::error_code e;
+        wynik[pid] = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", e).string();
+        widziane_.insert(pid);
+    }
+    return wynik;
+}
+
+void StartE2e::zakonczWszystko() {
+    for (int proba = 0; proba < 100; ++proba) {
+        for (auto& s : starty_) s->zabij();
+        auto zywe = procesy();
+        if (zywe.empty()) break;
+        for (const auto& [pid, exe] : zywe) ::kill(pid, SIGKILL);
+        std::this_thread::sleep_for(50ms);
+    }
+    procesy();  // reaps the last ones
+}
+
+}  // namespace zimbrel::testy

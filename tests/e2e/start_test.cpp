@@ -1,0 +1,356 @@
+// The start program as shipped, end to end: its bundle runs under a private X server against a
+// real update server, presses its own main buttons (ZIMBREL_KLIKAJ), and is watched through its
+// pictures, its log, its data folder, the windows on the screen and what the demo game got.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/e2e/stanowisko.h"
+#include "tests/e2e/wejscie_x.h"
+#include "tests/serwery/serwer_usterek.h"
+
+namespace zimbrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testy;
+
+constexpr auto dlugo = 90s;  // for whatever a loaded machine under the sanitizers may need
+
+// The lines of ZIMBREL_OPCJE the game gets for a start program run with `argv`.
+std::string opcjeGry(const std::vector<std::string>& argv) {
+    std::string wynik;
+    for (const auto& a : argv) {
+        if (a == "--z-gry" || a == "--po-wymianie" || a == "--napraw") continue;
+        wynik += (wynik.empty() ? "" : "\n") + a;
+    }
+    return wynik;
+}
+
+std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::string>& reszta) {
+    std::vector<std::string> wynik{std::move(pierwszy)};
+    wynik.insert(wynik.end(), reszta.begin(), reszta.end());
+    return wynik;
+}
+
+// True when every file under `zrodlo` has the same bytes under `kopia`, and nothing more is there
+// but the engine's state files.
+::testing::AssertionResult teSamePliki(const std::string& zrodlo, const std::string& kopia) {
+    std::size_t ile = 0;
+    for (const auto& w : fs::recursive_directory_iterator(zrodlo)) {
+        if (!w.is_regular_file()) continue;
+        ++ile;
+        std::string sciezka = fs::relative(w.path(), zrodlo).string();
+        if (czytajPlik(w.path().string()) != czytajPlik(kopia + "/" + sciezka)) {
+            return ::testing::AssertionFailure() << sciezka << " differs";
+        }
+    }
+    std::size_t wKopii = 0;
+    for (const auto& w : fs::recursive_directory_iterator(kopia)) {
+        std::string nazwa = w.path().filename().string();
+        if (w.is_regular_file() && nazwa != ".spis" && nazwa != ".stan") ++wKopii;
+    }
+    if (wKopii != ile) {
+        return ::testing::AssertionFailure()
+               << wKopii << " files in the copy, " << ile << " in the source";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A picture of one whole screen.
+::testing::AssertionResult obrazEkranu(const std::string& plik) {
+    auto r = rozmiarPng(plik);
+    if (!r) return ::testing::AssertionFailure() << plik << " is no PNG";
+    if (*r != std::pair<int, int>{800, 500}) {
+        return ::testing::AssertionFailure() << plik << " is " << r->first << "x" << r->second;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Waits until the picture `plik` is whole: it is written after the screen's log line.
+::testing::AssertionResult czekajNaObraz(const std::string& plik) {
+    czekaj([&] { return bool(obrazEkranu(plik)); }, 20s);
+    return obrazEkranu(plik);
+}
+
+bool istnieje(const std::string& sciezka) {
+    return fs::exists(fs::symlink_status(sciezka));
+}
+
+class StartProgram : public StartE2e {};
+
+// A first start from outside Applications: the Install screen, the installed copy, the check
+// and download, then the game with exactly the arguments and environment of its contract; the
+// start program hides once the game's window is up and quits about six seconds later, while
+// the game keeps running.
+TEST_F(StartProgram, FirstStartOutsideApplicationsInstallsDownloadsAndStartsTheGame) {
+    ASSERT_EQ(publikuj(1, programZbudowany()), "");
+    const std::string ustawieniaGry = tmp / "ustawienia gry";
+    const std::vector<std::string> opcje{
+        "--folder",     dane,          "--adres",   adres,
+        "--cel",        aplikacje,     "--napraw",  "--po-angielsku",
+        "--ustawienia", ustawieniaGry, "--nieznana"};
+    ProgramStartowy& start = uruchom(opcje);
+
+    ASSERT_TRUE(czekajNaRaporty(1, dlugo));
+    const Raport r = raporty().front();
+    const auto poStarcieGry = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(r.program, dane + "/gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra");
+    EXPECT_EQ(r.argumenty, (std::vector<std::string>{"-ApplePersistenceIgnoreState", "YES",
+                                                     "--user-dir=" + ustawieniaGry}));
+    Zmienne oczekiwane;
+    for (const auto& [n, w] : srodowisko()) {
+        if (n.starts_with("ZIMBREL_")) oczekiwane[n] = w;
+    }
+    oczekiwane["ZIMBREL_PROGRAM"] = aplikacje + "/Zimbrel.app";
+    oczekiwane["ZIMBREL_JEZYK_KOMPUTERA"] = "en";
+    oczekiwane["ZIMBREL_OPCJE"] = opcjeGry(zPrzodu(programZbudowany(), opcje));
+    EXPECT_EQ(r.srodowisko, oczekiwane);
+    EXPECT_EQ(r.folder, fs::canonical(dane + "/gra").string());
+    EXPECT_EQ(r.wejscie, "/dev/null");
+    EXPECT_EQ(r.wyjscie, "/dev/null");
+    EXPECT_EQ(r.bledy, "/dev/null");
+
+    // The game's window is seen, the start program's goes away, and the start program ends
+    // about six seconds later.
+    ASSERT_TRUE(czekajNaOkno(static_cast<pid_t>(r.pid), dlugo));
+    const auto oknoGry = std::chrono::steady_clock::now();
+    EXPECT_TRUE(czekaj([&] { return !maOkno(start.pid()); }, 20s));
+    EXPECT_TRUE(start.dziala()) << "it hid its window by quitting";
+    auto kod = start.czekajNaKoniec(dlugo);
+    const auto koniec = std::chrono::steady_clock::now();
+    ASSERT_TRUE(kod.has_value());
+    EXPECT_EQ(*kod, 0);
+    EXPECT_GE(koniec - oknoGry, 4500ms);
+    EXPECT_LE(koniec - poStarcieGry, 60s);
+    EXPECT_EQ(procesy().count(static_cast<pid_t>(r.pid)), 1u) << "the game ended with it";
+
+    // The installed copy, the game folder, the screens on the way.
+    const std::string kopia = aplikacje + "/Zimbrel.app";
+    EXPECT_EQ(czytajPlik(kopia + "/Contents/MacOS/Zimbrel"), czytajPlik(programZbudowany()));
+    EXPECT_TRUE(fs::exists(kopia + "/Contents/Info.plist"));
+    EXPECT_TRUE(fs::exists(kopia + "/Contents/Resources/Zimbrel.icns"));
+    EXPECT_FALSE(istnieje(aplikacje + "/.Zimbrel-nowy.app"));
+    EXPECT_TRUE(teSamePliki(zrodloGry(), dane + "/gra"));
+    for (const char* t : {"Install Zimbrel", "Checking for a new version", "Starting the game"}) {
+        EXPECT_TRUE(obrazEkranu(zrzut(t)));
+    }
+    auto l = log();
+    auto gotowa = std::find(l.begin(), l.end(), "gra gotowa, wydanie 1");
+    EXPECT_NE(gotowa, l.end());
+    EXPECT_NE(std::find(gotowa, l.end(), "okno: Starting the game"), l.end());
+    EXPECT_FALSE(istnieje(dane + "/program-start"));
+    EXPECT_FALSE(istnieje(dane + "/program"));
+    EXPECT_EQ(raporty().size(), 1u);
+}
+
+// A game that ends right after its start: with a failure the start program comes back with the
+// Game closed screen, whose main button repairs and starts the game again; with 0 it quits.
+struct KoniecGry {
+    const char* tryb;
+    int kod;
+};
+
+class KonczacaGra : public StartE2e, public ::testing::WithParamInterface<KoniecGry> {};
+
+TEST_P(KonczacaGra, EndsRightAfterStarting) {
+    const KoniecGry k = GetParam();
+    ASSERT_EQ(publikuj(1, programZbudowany()), "");
+    ProgramStartowy& start = uruchom({"--folder", dane, "--adres", adres, "--cel",
+                                      fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"},
+                                     {{"ZIMBREL_GRA_TRYB", k.tryb}});
+    const std::string linia = "gra zamknięta po starcie, kod " + std::to_string(k.kod);
+    auto gdzie = czekajNaLog(linia, dlugo);
+    ASSERT_TRUE(gdzie);
+    if (k.kod != 0) {
+        auto ekran = czekajNaLog("okno: The game closed right after starting", 20s, *gdzie);
+        ASSERT_TRUE(ekran);
+        EXPECT_EQ(*ekran, *gdzie + 1);
+        EXPECT_TRUE(czekajNaObraz(zrzut("The game closed right after starting")));
+        // The scripted click presses Repair: a check run, then the game once more.
+        EXPECT_TRUE(czekajNaLog("okno: Checking for a new version", 20s, *ekran));
+        EXPECT_TRUE(czekajNaRaporty(2, dlugo));
+        EXPECT_TRUE(start.dziala());
+    } else {
+        auto kod = start.czekajNaKoniec(30s);
+        ASSERT_TRUE(kod.has_value()) << "it did not quit";
+        EXPECT_EQ(*kod, 0);
+        auto l = log();
+        EXPECT_EQ(l.back(), linia);
+        EXPECT_EQ(raporty().size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kody, KonczacaGra,
+                         ::testing::Values(KoniecGry{"blad", 1}, KoniecGry{"koniec", 0}),
+                         [](const auto& i) { return std::string(i.param.tryb); });
+
+// No server but an intact installation: the screen says so and offers Play, which the scripted
+// click presses; the game starts from the files it has.
+TEST_F(StartProgram, OfflineWithIntactInstallationOffersPlay) {
+    ASSERT_EQ(publikuj(1, programZbudowany()), "");
+    const std::vector<std::string> opcje{
+        "--folder",   dane, "--adres", adres, "--cel", fs::path(pakietZbudowany()).parent_path(),
+        "--po-polsku"};
+    auto kod = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}}).czekajNaKoniec(dlugo);
+    ASSERT_EQ(kod, 0);
+    ASSERT_EQ(raporty().size(), 1u);
+    const std::size_t poPierwszym = log().size();
+
+    nginx.reset();
+    ProgramStartowy& start = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
+    const std::string tytul = "Nie mogę połączyć się z serwerem";
+    auto ekran = czekajNaLog("okno: " + tytul, dlugo, poPierwszym);
+    ASSERT_TRUE(ekran);
+    EXPECT_TRUE(czekajNaObraz(zrzut(tytul)));
+    EXPECT_TRUE(czekajNaLog("okno: Uruchamiam grę", 20s, *ekran));
+    ASSERT_TRUE(czekajNaRaporty(2, 30s));
+    const Raport r = raporty().back();
+    EXPECT_EQ(r.srodowisko.at("ZIMBREL_JEZYK_KOMPUTERA"), "pl");
+    EXPECT_EQ(r.srodowisko.at("ZIMBREL_OPCJE"), opcjeGry(zPrzodu(programZbudowany(), opcje)));
+    EXPECT_EQ(start.czekajNaKoniec(30s), 0);
+}
+
+// A release with another start program: it is downloaded, the bundle is opened again as a new
+// instance, which becomes the downloaded program; that one updates the game and starts it.
+TEST_F(StartProgram, SelfUpdateHandsOverToTheDownloadedProgram) {
+    const std::string nowy = tmp / "Zimbrel-nowy";
+    zapiszPlik(nowy, czytajPlik(programZbudowany()) + "\nnowa wersja\n");
+    fs::permissions(nowy, fs::perms(0755));
+    ASSERT_EQ(publikuj(1, nowy), "");
+    fs::create_directories(dane);  // so that the log has both instances from their first line
+    const std::vector<std::string> opcje{
+        "--folder",      dane, "--adres", adres, "--cel", fs::path(pakietZbudowany()).parent_path(),
+        "--po-angielsku"};
+    ProgramStartowy& stary = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
+
+    EXPECT_EQ(stary.czekajNaKoniec(dlugo), 0);
+    ASSERT_TRUE(czekajNaRaporty(1, dlugo));
+    const Raport r = raporty().front();
+    // The downloaded program ran with [program, the bundle's executable, the old instance's
+    // arguments, "--po-wymianie"], and knew its bundle.
+    std::vector<std::string> argvNowego{dane + "/program", programZbudowany(), programZbudowany()};
+    argvNowego.insert(argvNowego.end(), opcje.begin(), opcje.end());
+    EXPECT_EQ(r.srodowisko.at("ZIMBREL_OPCJE"), opcjeGry(argvNowego));
+    EXPECT_EQ(r.srodowisko.at("ZIMBREL_PROGRAM"), pakietZbudowany());
+    EXPECT_EQ(r.srodowisko.count("ZIMBREL_PAKIET"), 0u);
+
+    // It quits once the game ended with 0, and the marker of its start is gone.
+    EXPECT_TRUE(czekaj([&] { return procesy().empty(); }, dlugo));
+    EXPECT_FALSE(istnieje(dane + "/program-start"));
+    EXPECT_EQ(czytajPlik(dane + "/program"), czytajPlik(nowy));
+    auto l = log();
+    EXPECT_EQ(std::count(l.begin(), l.end(), "nowy program startowy z wydania 1"), 1);
+    EXPECT_EQ(std::count(l.begin(), l.end(), "okno: Checking for a new version"), 2);
+    EXPECT_NE(std::find(l.begin(), l.end(), "gra gotowa, wydanie 1"), l.end());
+    EXPECT_EQ(raporty().size(), 1u);
+}
+
+// A published start program that dies at its start leaves its marker behind; the next start
+// of the bundle deletes it and runs the bundle's own code, which plays a fixed release.
+TEST_F(StartProgram, DownloadedProgramThatDiesAtStartIsDeletedAtTheNextStart) {
+    const std::string zepsuty = tmp / "zepsuty";
+    const std::string wywolanie = tmp / "wywolanie.txt";
+    zapiszPlik(zepsuty, "#!/bin/sh\nprintf '%s\\n' \"$ZIMBREL_PAKIET\" \"$0\" \"$@\" > '" +
+                            wywolanie + "'\nexit 1\n");
+    fs::permissions(zepsuty, fs::perms(0755));
+    ASSERT_EQ(publikuj(1, zepsuty), "");
+    const std::vector<std::string> opcje{"--folder", dane,
+                                         "--adres",  adres,
+                                         "--cel",    fs::path(pakietZbudowany()).parent_path(),
+                                         "--z-gry",  "--po-angielsku"};
+    EXPECT_EQ(uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}}).czekajNaKoniec(dlugo), 0);
+
+    // The new instance took over with the downloaded program and died at once.
+    ASSERT_TRUE(czekaj([&] { return !czytajPlik(wywolanie).empty() && procesy().empty(); }, dlugo));
+    std::vector<std::string> oczekiwane{pakietZbudowany(), dane + "/program", programZbudowany(),
+                                        programZbudowany()};
+    for (const auto& o : opcje) {
+        if (o != "--z-gry") oczekiwane.push_back(o);
+    }
+    oczekiwane.push_back("--po-wymianie");
+    EXPECT_EQ(linie(czytajPlik(wywolanie)), oczekiwane);
+    ASSERT_TRUE(fs::exists(dane + "/program"));
+    ASSERT_TRUE(fs::exists(dane + "/program-start"));
+    EXPECT_EQ(raporty().size(), 0u);
+
+    // The fixed release names the bundle's own program again.
+    ASSERT_EQ(publikuj(2, programZbudowany()), "");
+    fs::remove(wywolanie);
+    ProgramStartowy& drugi = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
+    EXPECT_EQ(drugi.czekajNaKoniec(dlugo), 0);
+    ASSERT_TRUE(czekajNaRaporty(1, 10s));
+    EXPECT_EQ(linie(raporty().front().srodowisko.at("ZIMBREL_OPCJE")).front(), programZbudowany());
+    EXPECT_FALSE(istnieje(dane + "/program"));
+    EXPECT_FALSE(istnieje(dane + "/program-start"));
+    EXPECT_FALSE(istnieje(wywolanie));
+    auto l = log();
+    EXPECT_EQ(std::count(l.begin(), l.end(), "nowy program startowy z wydania 1"), 1);
+    EXPECT_NE(std::find(l.begin(), l.end(), "gra gotowa, wydanie 2"), l.end());
+}
+
+// Quitting while chunks are downloading, by the window's close button or by Ctrl+Q: the
+// process ends at once without waiting for the stalled downloads, and takes the start marker
+// with it.
+enum class Zamkniecie { guzik, skrot };
+
+class ZamkniecieWTrakcie : public StartE2e, public ::testing::WithParamInterface<Zamkniecie> {};
+
+TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
+    // The store served by the fault server, where every chunk stalls halfway.
+    SerwerUsterek usterki;
+    ASSERT_TRUE(usterki.dziala());
+    const std::string magazyn = tmp / "magazyn";
+    const std::string adresUsterek = usterki.adres() + "aktualizacje/";
+    ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
+    for (const auto& w : fs::recursive_directory_iterator(magazyn)) {
+        if (!w.is_regular_file()) continue;
+        std::string sciezka = fs::relative(w.path(), magazyn).string();
+        std::string tresc = czytajPlik(w.path().string());
+        usterki.ustaw("/aktualizacje/" + sciezka,
+                      sciezka.starts_with("k/") ? Odpowiedz::zatrzymana(tresc, tresc.size() / 2)
+                                                : Odpowiedz::zwykla(200, tresc));
+    }
+    ProgramStartowy& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
+                                      fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
+    ASSERT_TRUE(czekaj([&] { return fs::exists(zrzut("pobieranie")); }, dlugo)) << "no download";
+    ASSERT_TRUE(start.dziala());
+    zapiszPlik(dane + "/program-start", std::to_string(start.pid()));
+
+    std::optional<std::uint32_t> okno;
+    for (const auto& o : platforma::oknaNaEkranie(x.ekran())) {
+        if (o.wlasciciel == start.pid()) okno = o.id;
+    }
+    ASSERT_TRUE(okno);
+    WejscieX wejscie(x.ekran());
+    ASSERT_TRUE(wejscie.dziala());
+    auto rog = wejscie.polozenie(*okno);
+    ASSERT_TRUE(rog);
+    if (GetParam() == Zamkniecie::guzik) {
+        // The cross: 34 points square, 10 points from the top and right edges.
+        ASSERT_TRUE(wejscie.kliknij(rog->first + 800 - 27, rog->second + 27));
+    } else {
+        constexpr std::uint32_t control = 0xffe3, q = 0x71;
+        ASSERT_TRUE(wejscie.akord(rog->first + 400, rog->second + 250, {control, q}));
+    }
+    auto kod = start.czekajNaKoniec(10s);
+    ASSERT_TRUE(kod.has_value()) << "still running";
+    EXPECT_EQ(*kod, 0);
+    EXPECT_FALSE(istnieje(dane + "/program-start"));
+    auto l = log();
+    EXPECT_EQ(std::find(l.begin(), l.end(), "gra gotowa, wydanie 1"), l.end());
+    EXPECT_EQ(raporty().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sposoby, ZamkniecieWTrakcie,
+                         ::testing::Values(Zamkniecie::guzik, Zamkniecie::skrot),
+                         [](const auto& i) {
+                             return std::string(i.param == Zamkniecie::guzik ? "CloseButton"
+                                                                             : "CtrlQ");
+                         });
+
+}  // namespace
+}  // namespace zimbrel
