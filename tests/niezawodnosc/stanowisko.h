@@ -106,8 +106,8 @@ class Sterownik {
               const std::vector<std::string>& srodowisko = {}, bool napraw = false)
         : wyjscie_(dane + ".wyjscie") {
         std::string program = std::string(ZIMBREL_BUDOWA) + "/bench/zimbrel-aktualizuj";
-        std::vector<std::string> argumenty = {program, "--folder", dane,          "--adres",
-                                              adres,   "--ca",     ca,            "--bez-programu"};
+        std::vector<std::string> argumenty = {program, "--folder", dane, "--adres",
+                                              adres,   "--ca",     ca,   "--bez-programu"};
         if (napraw) argumenty.emplace_back("--napraw");
         std::vector<char*> argv;
         for (auto& a : argumenty) argv.push_back(a.data());
@@ -221,7 +221,7 @@ class Wyniki {
 // folder with release 1 installed by the driver, then release 2 announced.
 class DwaWydania {
   public:
-    // Fills `zrodlo1` and `zrodlo2`: `zmien` may alter the second source before publishing.
+    // Names the folders and starts nginx over the store.
     bool przygotuj() {
         zrodlo1 = tmp / "zrodlo1";
         zrodlo2 = tmp / "zrodlo2";
@@ -237,6 +237,42 @@ class DwaWydania {
     void poloz(const std::string& zrodlo, const std::string& p, const std::string& tresc) {
         fs::create_directories(fs::path(zrodlo + "/" + p).parent_path());
         zapiszPlik(zrodlo + "/" + p, tresc);
+    }
+    // The two sources: release 2 changes the middle of a large file and whole small ones, keeps
+    // others, adds files, drops a folder, and turns a file into a folder and a folder into a file.
+    void zrodla() {
+        std::string duzy = losowe(3 << 20, 1);
+        poloz(zrodlo1, plikGry, "#!/bin/sh\necho gra 1\n");
+        poloz(zrodlo1, "data/duzy1.pak", duzy);
+        poloz(zrodlo1, "data/duzy2.pak", losowe(5 << 19, 2));
+        poloz(zrodlo1, "data/tekst.txt", wiersze(60000, 1));
+        for (int i = 0; i < 20; ++i) {
+            poloz(zrodlo1, "male/plik" + std::to_string(i) + ".txt", wiersze(50 + i, i));
+        }
+        poloz(zrodlo1, "usuwany/a.txt", "do usuniecia\n");
+        poloz(zrodlo1, "usuwany/b.bin", losowe(70000, 3));
+        poloz(zrodlo1, "pusty", "");
+        poloz(zrodlo1, "zmiana", "plik, ktory stanie sie folderem\n");
+        poloz(zrodlo1, "katalog/x.txt", "folder, ktory stanie sie plikiem\n");
+        poloz(zrodlo1, "katalog/pod/y.txt", "y\n");
+
+        kopiujDrzewo(zrodlo1, zrodlo2, false);
+        fs::remove_all(zrodlo2 + "/usuwany");
+        fs::remove(zrodlo2 + "/zmiana");
+        poloz(zrodlo2, "zmiana/w-srodku.txt", "teraz folder\n");
+        fs::remove_all(zrodlo2 + "/katalog");
+        poloz(zrodlo2, "katalog", "teraz plik\n");
+        poloz(zrodlo2, plikGry, "#!/bin/sh\necho gra 2\n");
+        duzy.replace(3 << 19, 200000, losowe(200000, 4));  // the middle changes, the rest stays
+        poloz(zrodlo2, "data/duzy1.pak", duzy);
+        poloz(zrodlo2, "data/tekst.txt", wiersze(61000, 2));
+        for (int i = 0; i < 20; i += 2) {
+            poloz(zrodlo2, "male/plik" + std::to_string(i) + ".txt", wiersze(40 + i, i + 1));
+        }
+        for (int i = 0; i < 5; ++i) {
+            poloz(zrodlo2, "nowe/plik" + std::to_string(i) + ".txt", wiersze(30 + i, i));
+        }
+        poloz(zrodlo2, "nowe/duzy3.pak", losowe(3 << 19, 5));
     }
     // Publishes `zrodlo` as release `numer`; the error text, empty on success.
     std::string wydajZ(const std::string& zrodlo, std::int64_t numer) {
@@ -276,6 +312,33 @@ inline std::map<std::string, std::string> plikiGry(const std::string& dane) {
         it = stanu ? wynik.erase(it) : std::next(it);
     }
     return wynik;
+}
+
+// The files of `jest` that differ from `ma`, by path only; empty when both are equal.
+inline std::string roznice(const std::map<std::string, std::string>& jest,
+                           const std::map<std::string, std::string>& ma) {
+    std::string wynik;
+    for (const auto& [p, t] : jest) {
+        auto m = ma.find(p);
+        if (m == ma.end())
+            wynik += p + " is extra; ";
+        else if (m->second != t)
+            wynik += p + " differs; ";
+    }
+    for (const auto& [p, t] : ma) {
+        if (!jest.contains(p)) wynik += p + " is missing; ";
+    }
+    return wynik;
+}
+
+// `gra` without the rebuild copies an interrupted run leaves: P + ".nowy", and whatever lies in
+// a stand-in folder.
+inline std::map<std::string, std::string> bezKopii(std::map<std::string, std::string> gra) {
+    for (auto it = gra.begin(); it != gra.end();) {
+        bool kopia = it->first.ends_with(".nowy") || it->first.find(".nowy/") != std::string::npos;
+        it = kopia ? gra.erase(it) : std::next(it);
+    }
+    return gra;
 }
 
 }  // namespace zimbrel::testy

@@ -45,44 +45,12 @@ class Zabijanie : public ::testing::Test {
             GTEST_SKIP() << "this build trusts no key made here";
         }
         ASSERT_TRUE(w.przygotuj());
-        std::string duzy = losowe(3 << 20, 1);
-        w.poloz(w.zrodlo1, plikGry, "#!/bin/sh\necho gra 1\n");
-        w.poloz(w.zrodlo1, "data/duzy1.pak", duzy);
-        w.poloz(w.zrodlo1, "data/duzy2.pak", losowe(5 << 19, 2));
-        w.poloz(w.zrodlo1, "data/tekst.txt", wiersze(60000, 1));
-        for (int i = 0; i < 20; ++i) {
-            w.poloz(w.zrodlo1, "male/plik" + std::to_string(i) + ".txt", wiersze(50 + i, i));
-        }
-        w.poloz(w.zrodlo1, "usuwany/a.txt", "do usuniecia\n");
-        w.poloz(w.zrodlo1, "usuwany/b.bin", losowe(70000, 3));
-        w.poloz(w.zrodlo1, "pusty", "");
-        w.poloz(w.zrodlo1, "zmiana", "plik, ktory stanie sie folderem\n");
-        w.poloz(w.zrodlo1, "katalog/x.txt", "folder, ktory stanie sie plikiem\n");
-        w.poloz(w.zrodlo1, "katalog/pod/y.txt", "y\n");
-
-        kopiujDrzewo(w.zrodlo1, w.zrodlo2, false);
-        fs::remove_all(w.zrodlo2 + "/usuwany");
-        fs::remove(w.zrodlo2 + "/zmiana");
-        w.poloz(w.zrodlo2, "zmiana/w-srodku.txt", "teraz folder\n");
-        fs::remove_all(w.zrodlo2 + "/katalog");
-        w.poloz(w.zrodlo2, "katalog", "teraz plik\n");
-        w.poloz(w.zrodlo2, plikGry, "#!/bin/sh\necho gra 2\n");
-        duzy.replace(3 << 19, 200000, losowe(200000, 4));  // the middle changes, the rest stays
-        w.poloz(w.zrodlo2, "data/duzy1.pak", duzy);
-        w.poloz(w.zrodlo2, "data/tekst.txt", wiersze(61000, 2));
-        for (int i = 0; i < 20; i += 2) {
-            w.poloz(w.zrodlo2, "male/plik" + std::to_string(i) + ".txt", wiersze(40 + i, i + 1));
-        }
-        for (int i = 0; i < 5; ++i) {
-            w.poloz(w.zrodlo2, "nowe/plik" + std::to_string(i) + ".txt", wiersze(30 + i, i));
-        }
-        w.poloz(w.zrodlo2, "nowe/duzy3.pak", losowe(3 << 19, 5));
-
+        w.zrodla();
         ASSERT_EQ(w.wydajZ(w.zrodlo1, 1), "");
         spisStary = w.tekstSpisu();
         auto r = uruchomSterownik(w.wzor, w.nginx->adresHttps(), w.nginx->plikCA());
         ASSERT_EQ(r.stan, "gotowe");
-        ASSERT_EQ(plikiGry(w.wzor), pliki(w.zrodlo1));
+        ASSERT_EQ(roznice(plikiGry(w.wzor), pliki(w.zrodlo1)), "");
         ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
         spisNowy = w.tekstSpisu();
         stare = pliki(w.zrodlo1);
@@ -118,7 +86,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
     Sterownik pomiar(wzorzec, w.nginx->adresHttps(), w.nginx->plikCA(), liczace);
     auto r = pomiar.czekaj();
     ASSERT_EQ(r.stan, "gotowe");
-    ASSERT_EQ(plikiGry(wzorzec), nowe);
+    ASSERT_EQ(roznice(plikiGry(wzorzec), nowe), "");
     double czas = pomiar.czas().count();
     long wywolan = std::atol(czytajPlik(licznik).c_str());
     ASSERT_GT(wywolan, 50) << "the preloaded counter saw too few file calls";
@@ -253,8 +221,8 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
                       " calls of a whole update; before: " + rozklad + ")",
                   liczonych, "held: every path old or new; next run complete and byte-equal");
     tabela.wiersz("Crash (SIGKILL of the update process)",
-                  "kill after a delay drawn from an unkilled run's duration",
-                  poCzasie, "held: every path old or new; next run complete and byte-equal");
+                  "kill after a delay drawn from an unkilled run's duration", poCzasie,
+                  "held: every path old or new; next run complete and byte-equal");
     tabela.wiersz("Crash (SIGKILL of the update process)",
                   "of those, a second kill of the following run", podwojnych,
                   "held: interrupted copies reused, next run complete");

@@ -8,14 +8,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
-#include <atomic>
 #include <stdio.h>
 #include <stdlib.h>
-#include <cstring>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 
 namespace {
 

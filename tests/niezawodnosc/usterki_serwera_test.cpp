@@ -1,0 +1,243 @@
+// Server faults: the update from release 1 to 2 against the fault-injecting server, one fault
+// per case on the release descriptor, the manifest or a chunk the update needs. Each case ends
+// in its documented state with nothing lost, and a later run against a sound server completes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/aktualizacja.h"
+#include "shared/log.h"
+#include "tests/niezawodnosc/stanowisko.h"
+#include "tests/serwery/serwer_usterek.h"
+
+namespace zimbrel {
+namespace {
+
+using namespace testy;
+
+enum class Gdzie { wydanie, spis, kawalek };
+
+// One fault: where, which answers in turn, and how the run must end.
+struct Usterka {
+    const char* nazwa;
+    const char* opis;
+    Gdzie gdzie;
+    // The answers for the faulty path, made from its good body.
+    std::vector<Odpowiedz> (*odpowiedzi)(const std::string& dobra);
+    Stan oczekiwany;
+};
+
+std::string inne(const std::string& dobra) {
+    return losowe(dobra.size(), 77);
+}
+
+const Usterka usterki[] = {
+    {"DescriptorReset", "release descriptor: connection reset, every time", Gdzie::wydanie,
+     [](const std::string&) { return std::vector{Odpowiedz::zerwana()}; }, Stan::brakSieciAleMozna},
+    {"DescriptorResetOnce", "release descriptor: connection reset once, then sound", Gdzie::wydanie,
+     [](const std::string& d) {
+         return std::vector{Odpowiedz::zerwana(), Odpowiedz::zwykla(200, d)};
+     },
+     Stan::gotowe},
+    {"Descriptor503", "release descriptor: 503, every time", Gdzie::wydanie,
+     [](const std::string&) { return std::vector{Odpowiedz::zwykla(503, "")}; },
+     Stan::brakSieciAleMozna},
+    {"DescriptorStall", "release descriptor: stalls past the idle limit, every time",
+     Gdzie::wydanie,
+     [](const std::string& d) {
+         return std::vector{Odpowiedz::zatrzymana(d, static_cast<std::int64_t>(d.size() / 2))};
+     },
+     Stan::brakSieciAleMozna},
+    {"Manifest500", "manifest: 500, every time", Gdzie::spis,
+     [](const std::string&) { return std::vector{Odpowiedz::zwykla(500, "")}; },
+     Stan::brakSieciAleMozna},
+    {"ManifestTooLong", "manifest: a body longer than announced, every time", Gdzie::spis,
+     [](const std::string& d) { return std::vector{Odpowiedz::zwykla(200, d + "x")}; },
+     Stan::brakSieciAleMozna},
+    {"ManifestWrongDigest", "manifest: other bytes of the right length", Gdzie::spis,
+     [](const std::string& d) { return std::vector{Odpowiedz::zwykla(200, inne(d))}; },
+     Stan::brakSieci},
+    {"ManifestShortOnce", "manifest: body cut short by a reset once, then sound", Gdzie::spis,
+     [](const std::string& d) {
+         Odpowiedz o = Odpowiedz::zatrzymana(d, static_cast<std::int64_t>(d.size() / 2));
+         o.zerwij = true;
+         return std::vector{o, Odpowiedz::zwykla(200, d)};
+     },
+     Stan::gotowe},
+    {"ChunkResetOnce", "chunk: connection reset once, then sound", Gdzie::kawalek,
+     [](const std::string& d) {
+         return std::vector{Odpowiedz::zerwana(), Odpowiedz::zwykla(200, d)};
+     },
+     Stan::gotowe},
+    {"ChunkStallOnce", "chunk: stalls past the idle limit once, then sound", Gdzie::kawalek,
+     [](const std::string& d) {
+         return std::vector{Odpowiedz::zatrzymana(d, static_cast<std::int64_t>(d.size() / 3)),
+                            Odpowiedz::zwykla(200, d)};
+     },
+     Stan::gotowe},
+    {"Chunk503Twice", "chunk: 503 twice, then sound", Gdzie::kawalek,
+     [](const std::string& d) {
+         return std::vector{Odpowiedz::zwykla(503, ""), Odpowiedz::zwykla(502, ""),
+                            Odpowiedz::zwykla(200, d)};
+     },
+     Stan::gotowe},
+    {"ChunkDamagedOnce", "chunk: damaged bytes once, then sound", Gdzie::kawalek,
+     [](const std::string& d) {
+         return std::vector{Odpowiedz::zwykla(200, inne(d)), Odpowiedz::zwykla(200, d)};
+     },
+     Stan::gotowe},
+    {"ChunkWrongDigest", "chunk: other bytes of the right length, every time", Gdzie::kawalek,
+     [](const std::string& d) { return std::vector{Odpowiedz::zwykla(200, inne(d))}; },
+     Stan::brakSieci},
+    {"ChunkShortUnannounced", "chunk: half the body, no length, closed, every time", Gdzie::kawalek,
+     [](const std::string& d) {
+         Odpowiedz o = Odpowiedz::zwykla(200, d.substr(0, d.size() / 2));
+         o.bezDlugosci = true;
+         return std::vector{o};
+     },
+     Stan::brakSieci},
+    {"ChunkTooLong", "chunk: a body longer than announced, every time", Gdzie::kawalek,
+     [](const std::string& d) { return std::vector{Odpowiedz::zwykla(200, d + "x")}; },
+     Stan::brakSieci},
+    {"Chunk503", "chunk: 503, every time", Gdzie::kawalek,
+     [](const std::string&) { return std::vector{Odpowiedz::zwykla(503, "")}; }, Stan::brakSieci},
+};
+
+class UsterkiSerwera : public ::testing::TestWithParam<Usterka> {
+  protected:
+    void SetUp() override {
+        if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
+            GTEST_SKIP() << "this build trusts no key made here";
+        }
+        ASSERT_TRUE(w.przygotuj());
+        w.zrodla();
+        dane = w.tmp / "dane";
+        fs::create_directories(dane);
+        ustawSciezkeLogu(dane + "/zimbrel-start.log");
+        ustawienia.siec.plikCA = w.nginx->plikCA();
+        ustawienia.siec.sekundyBezDanych = 1;
+        ASSERT_EQ(w.wydajZ(w.zrodlo1, 1), "");
+        spisStary = *czytajSpis(w.tekstSpisu());
+        ASSERT_EQ(uruchom({w.nginx->adresHttps()}), Stan::gotowe);
+        ASSERT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo1)), "");
+        ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
+        spisNowy = *czytajSpis(w.tekstSpisu());
+    }
+    void TearDown() override { ustawSciezkeLogu(""); }
+
+    Stan uruchom(std::vector<std::string> adresy) {
+        Aktualizacja a(
+            dane, std::move(adresy), true, [] { return false; }, ustawienia);
+        Postep postep;
+        return a.aktualizuj(false, true, postep);
+    }
+    // Serves the store from `s`, every file sound.
+    void wgraj(SerwerUsterek& s) {
+        for (const auto& [p, t] : pliki(w.magazyn)) s.ustaw("/" + p, Odpowiedz::zwykla(200, t));
+    }
+    // Paths of the chunks the update must download, in manifest order.
+    std::vector<std::string> noweKawalki() const {
+        std::set<std::string> stare;
+        for (const auto& [p, f] : spisStary) {
+            for (const auto& k : f.kawalki) stare.insert(k.sha);
+        }
+        std::vector<std::string> wynik;
+        for (const auto& [p, f] : spisNowy) {
+            for (const auto& k : f.kawalki) {
+                if (!stare.contains(k.sha) && k.ile > 100000) {
+                    wynik.push_back("/" + sciezkaKawalka(k));
+                }
+            }
+        }
+        return wynik;
+    }
+    // The installed release 1 is whole and the quick check still passes.
+    void nicNieStracone() {
+        EXPECT_EQ(roznice(bezKopii(plikiGry(dane)), pliki(w.zrodlo1)), "");
+        Aktualizacja a(
+            dane, {}, true, [] { return false; }, ustawienia);
+        EXPECT_EQ(a.numer(), 1);
+        EXPECT_TRUE(a.sladyZgodne());
+    }
+
+    DwaWydania w;
+    std::string dane;
+    UstawieniaSilnika ustawienia;
+    Spis spisStary, spisNowy;
+};
+
+TEST_P(UsterkiSerwera, EndsAsDocumentedWithNothingLost) {
+    const Usterka& u = GetParam();
+    SerwerUsterek s;
+    ASSERT_TRUE(s.dziala());
+    wgraj(s);
+    std::string sciezka = u.gdzie == Gdzie::wydanie ? "/wydanie-mac.txt"
+                          : u.gdzie == Gdzie::spis  ? "/spis/" + w.ostatnie.spis +
+                                                         (w.ostatnie.spisSpakowany > 0 ? ".z" : "")
+                                                   : "";
+    if (u.gdzie == Gdzie::kawalek) {
+        auto k = noweKawalki();
+        ASSERT_FALSE(k.empty());
+        sciezka = k.front();
+    }
+    s.ustaw(sciezka, u.odpowiedzi(czytajPlik(w.magazyn + sciezka)));
+
+    Stan stan = uruchom({s.adres()});
+    EXPECT_EQ(stan, u.oczekiwany) << nazwaStanu(stan);
+    EXPECT_GE(s.ile(sciezka), 1);
+    if (u.oczekiwany == Stan::gotowe) {
+        EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    } else {
+        nicNieStracone();
+    }
+    // A sound server afterwards: the update completes from whatever the fault left.
+    EXPECT_EQ(uruchom({w.nginx->adresHttps()}), Stan::gotowe);
+    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+
+    Wyniki tabela(std::string("serwer-") + u.nazwa);
+    tabela.wiersz("Server fault", u.opis, 1,
+                  std::string("held: ") + std::string(nazwaStanu(u.oczekiwany)) +
+                      (u.oczekiwany == Stan::gotowe ? ", update complete"
+                                                    : ", release 1 intact and playable") +
+                      "; next sound run complete");
+    if (!HasFailure()) tabela.zapisz();
+}
+
+INSTANTIATE_TEST_SUITE_P(Usterki, UsterkiSerwera, ::testing::ValuesIn(usterki),
+                         [](const auto& i) { return std::string(i.param.nazwa); });
+
+// Two mirrors: the first breaks off in the middle of chunk bodies for half the chunks the update
+// needs; the second serves them and the update completes.
+TEST_F(UsterkiSerwera, MirrorFailsOverInTheMiddleOfADownload) {
+    SerwerUsterek a, b;
+    ASSERT_TRUE(a.dziala() && b.dziala());
+    wgraj(a);
+    wgraj(b);
+    auto kawalki = noweKawalki();
+    ASSERT_GE(kawalki.size(), 2u);
+    std::size_t zerwanych = 0;
+    for (std::size_t i = 0; i < kawalki.size(); i += 2, ++zerwanych) {
+        std::string d = czytajPlik(w.magazyn + kawalki[i]);
+        Odpowiedz o = Odpowiedz::zatrzymana(d, static_cast<std::int64_t>(d.size() / 2));
+        o.zerwij = true;
+        a.ustaw(kawalki[i], o);
+    }
+    EXPECT_EQ(uruchom({a.adres(), b.adres()}), Stan::gotowe);
+    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    int zA = 0;
+    for (std::size_t i = 0; i < kawalki.size(); i += 2) {
+        zA += a.ile(kawalki[i]);
+        EXPECT_EQ(b.ile(kawalki[i]), 1) << kawalki[i];
+    }
+    EXPECT_GE(zA, 1);
+    EXPECT_EQ(b.ile("/wydanie-mac.txt"), 0);
+
+    Wyniki tabela("serwer-lustro");
+    tabela.wiersz("Server fault",
+                  "first mirror resets in the middle of chunk bodies; second mirror serves them",
+                  static_cast<long long>(zerwanych), "held: gotowe, update complete");
+    if (!HasFailure()) tabela.zapisz();
+}
+
+}  // namespace
+}  // namespace zimbrel
