@@ -1,26 +1,24 @@
-// Fuzz target: the manifest reader. Whatever it accepts must keep every limit of the format,
-// checked here independently of the reader, and must read back the same once written out again.
+// Fuzz target: the manifest reader. It must give what an independent model of the format gives,
+// and what it accepts must read back the same once written out again.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "release/spis.h"
 #include "tests/fuzz/sprawdz.h"
+#include "tests/fuzz/wzorzec.h"
 
 namespace {
 
+using zimbrel::Kawalek;
+using zimbrel::Plik;
+using zimbrel::Spis;
 using zimbrel::fuzz::sprawdz;
+namespace wz = zimbrel::fuzz::wzorzec;
 
 constexpr std::int64_t kNajwiekszyKawalek = 33554432;
-
-// 64 lowercase hexadecimal characters.
-bool skrot(std::string_view s) {
-    if (s.size() != 64) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
 
 // 1 to 200 bytes of letters, digits and "+-./@_"; no "/" at either end, no "..", no "//".
 bool sciezka(std::string_view s) {
@@ -35,8 +33,47 @@ bool sciezka(std::string_view s) {
     return true;
 }
 
+// The model: UTF-8; a first line of exactly "ZBSPIS1"; then lines of four words, "p" opening a
+// file of a new allowed path and "k" adding a chunk to the open one, every digest 64 lowercase
+// hex, lengths in range, a file's chunks adding up to its length; at least one file.
+std::optional<Spis> wzorzec(std::string_view tekst) {
+    if (!wz::utf8(tekst)) return std::nullopt;
+    auto linie = wz::linie(tekst);
+    if (linie.empty() || linie[0] != "ZBSPIS1") return std::nullopt;
+    Spis spis;
+    std::optional<std::pair<std::string, Plik>> otwarty;
+    auto domknij = [&] {
+        std::int64_t suma = 0;
+        for (const auto& k : otwarty->second.kawalki) suma += k.ile;
+        if (suma != otwarty->second.ile) return false;
+        spis[otwarty->first] = otwarty->second;
+        return true;
+    };
+    for (std::size_t i = 1; i < linie.size(); ++i) {
+        auto s = wz::slowa(linie[i]);
+        if (s.size() != 4 || !wz::skrot(s[1])) return std::nullopt;
+        auto dlugosc = wz::liczba(s[2]);
+        if (!dlugosc || *dlugosc < 0) return std::nullopt;
+        if (s[0] == "p") {
+            if (otwarty && !domknij()) return std::nullopt;
+            if (!sciezka(s[3]) || spis.count(s[3])) return std::nullopt;
+            otwarty.emplace(s[3], Plik{s[1], *dlugosc, {}});
+        } else if (s[0] == "k") {
+            auto spakowane = wz::liczba(s[3]);
+            if (!otwarty || !spakowane || *dlugosc < 1 || *dlugosc > kNajwiekszyKawalek ||
+                *spakowane < 0 || *spakowane > kNajwiekszyKawalek)
+                return std::nullopt;
+            otwarty->second.kawalki.push_back(Kawalek{s[1], *dlugosc, *spakowane});
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!otwarty || !domknij()) return std::nullopt;
+    return spis;
+}
+
 // The manifest text of `spis`, files in map order.
-std::string tekstSpisu(const zimbrel::Spis& spis) {
+std::string tekstSpisu(const Spis& spis) {
     std::string t = "ZBSPIS1\n";
     for (const auto& [p, plik] : spis) {
         t += "p " + plik.sha + " " + std::to_string(plik.ile) + " " + p + "\n";
@@ -50,25 +87,10 @@ std::string tekstSpisu(const zimbrel::Spis& spis) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile) {
     using namespace zimbrel;
-    std::optional<Spis> spis = czytajSpis(std::string_view(reinterpret_cast<const char*>(dane), ile));
+    std::string_view tekst(reinterpret_cast<const char*>(dane), ile);
+    std::optional<Spis> spis = czytajSpis(tekst);
+    sprawdz(spis == wzorzec(tekst), "the reader agrees with the model");
     if (!spis) return 0;
-
-    sprawdz(!spis->empty(), "a manifest lists at least one file");
-    for (const auto& [p, plik] : *spis) {
-        sprawdz(sciezka(p), "a path keeps to the allowed form");
-        sprawdz(skrot(plik.sha), "a file's digest is 64 lowercase hex");
-        sprawdz(plik.ile >= 0, "a file's length is at least 0");
-        std::int64_t suma = 0;
-        for (const auto& k : plik.kawalki) {
-            sprawdz(skrot(k.sha), "a chunk's digest is 64 lowercase hex");
-            sprawdz(k.ile >= 1 && k.ile <= kNajwiekszyKawalek, "a chunk's length is 1 to 2^25");
-            sprawdz(k.spakowane >= 0 && k.spakowane <= kNajwiekszyKawalek,
-                    "a chunk's packed length is 0 to 2^25");
-            suma += k.ile;
-        }
-        sprawdz(suma == plik.ile, "a file's chunks add up to its length");
-    }
-    std::optional<Spis> znowu = czytajSpis(tekstSpisu(*spis));
-    sprawdz(znowu.has_value() && *znowu == *spis, "the written manifest reads back the same");
+    sprawdz(czytajSpis(tekstSpisu(*spis)) == spis, "the written manifest reads back the same");
     return 0;
 }
