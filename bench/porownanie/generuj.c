@@ -1,7 +1,9 @@
 // Seeded synthetic game for the comparison benchmark, and its patch.
-//   generuj gra   FOLDER ZIARNO DZIELNIK   the release: one large file, medium files, small files
-//   generuj latka FOLDER ZIARNO DZIELNIK   a realistic patch of that folder, in place
-// DZIELNIK divides every size and count (1 = about 2 GiB, 10 for a quick look). Content is mixed:
+//   generuj gra   FOLDER ZIARNO DZIELNIK [MALYCH]   the release: one large file, medium files,
+//                                                   small files
+//   generuj latka FOLDER ZIARNO DZIELNIK [MALYCH]   a realistic patch of that folder, in place
+// DZIELNIK divides every size and count (1 = about 2 GiB, 10 for a quick look); MALYCH, when
+// given, is the number of small files instead of 20000 / DZIELNIK. Content is mixed:
 // blocks of random bytes and blocks of word-like text that packs about 3:1.
 #define _GNU_SOURCE
 #include <errno.h>
@@ -13,7 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum { MIB = 1 << 20, SREDNICH = 300, MALYCH = 20000, FOLDEROW = 100 };
+enum { MIB = 1 << 20, SREDNICH = 300, FOLDEROW = 100 };
+static int malych_ = 20000;  // small files of the release
 
 // splitmix64: the generator every byte comes from.
 static uint64_t stan_;
@@ -125,7 +128,7 @@ static void gra(const char* gra, int dzielnik) {
         snprintf(s, sizeof s, "%s/dane/sredni/%03d.dat", gra, i);
         zapisz(s, b, n);
     }
-    for (int i = 0; i < MALYCH / dzielnik; ++i) maly(gra, i, b);
+    for (int i = 0; i < malych_; ++i) maly(gra, i, b);
     free(b);
 }
 
@@ -171,7 +174,7 @@ static void latka(const char* gra, int dzielnik) {
     zapisz(s, m, n + 1024);
     free(m);
 
-    int malych = MALYCH / dzielnik;
+    int malych = malych_;
     for (int i = 0; i < 50; ++i) maly(gra, malych + i, b);
     for (int i = 0; i < 50; ++i) {
         int ktory = (int)((i * 7919L + 13) % malych);
@@ -182,12 +185,14 @@ static void latka(const char* gra, int dzielnik) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        fprintf(stderr, "usage: generuj gra|latka FOLDER SEED DIVISOR\n");
+    if (argc != 5 && argc != 6) {
+        fprintf(stderr, "usage: generuj gra|latka FOLDER SEED DIVISOR [SMALL-FILES]\n");
         return 64;
     }
     int dzielnik = atoi(argv[4]);
     if (dzielnik < 1) dzielnik = 1;
+    malych_ = argc == 6 ? atoi(argv[5]) : 20000 / dzielnik;
+    if (malych_ < 100) malych_ = 100;
     stan_ = strtoull(argv[3], NULL, 10);
     if (strcmp(argv[1], "gra") == 0) gra(argv[2], dzielnik);
     else if (strcmp(argv[1], "latka") == 0) latka(argv[2], dzielnik);
