@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -58,7 +60,7 @@ struct StanProcesu {
     pid_t rodzic = 0;
 };
 std::optional<StanProcesu> stanProcesu(pid_t pid) {
-    std::string t = czytajPlik("/proc/" + std::to_string(pid) + "/stat");
+    std::string t = wczytaj("/proc/" + std::to_string(pid) + "/stat");
     auto otw = t.find('('), zam = t.rfind(')');
     if (otw == std::string::npos || zam == std::string::npos || zam + 4 >= t.size()) {
         return std::nullopt;
@@ -144,7 +146,7 @@ void ProgramStartowy::zabij() {
 
 std::vector<Raport> czytajRaporty(const std::string& plik) {
     std::vector<Raport> wynik;
-    for (const auto& l : linie(czytajPlik(plik))) {
+    for (const auto& l : linie(wczytaj(plik))) {
         QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(l)).object();
         Raport r;
         r.pid = o["pid"].toInteger();
@@ -164,6 +166,16 @@ std::vector<Raport> czytajRaporty(const std::string& plik) {
     return wynik;
 }
 
+std::string wczytaj(const std::string& plik) {
+    std::ifstream we(plik, std::ios::binary);
+    std::string t;
+    char blok[1 << 16];
+    while (we.read(blok, sizeof blok) || we.gcount() > 0) {
+        t.append(blok, static_cast<std::size_t>(we.gcount()));
+    }
+    return t;
+}
+
 std::vector<std::string> linie(const std::string& tekst) {
     std::vector<std::string> wynik;
     std::istringstream we(tekst);
@@ -174,13 +186,12 @@ std::vector<std::string> linie(const std::string& tekst) {
 std::vector<std::string> czytajLog(const std::string& plik) {
     // "yyyy-MM-dd HH:mm:ss" and two spaces come before each message.
     std::vector<std::string> wynik;
-    for (const auto& l : linie(czytajPlik(plik)))
-        wynik.push_back(l.size() >= 21 ? l.substr(21) : l);
+    for (const auto& l : linie(wczytaj(plik))) wynik.push_back(l.size() >= 21 ? l.substr(21) : l);
     return wynik;
 }
 
 std::optional<std::pair<int, int>> rozmiarPng(const std::string& plik) {
-    std::string t = czytajPlik(plik);
+    std::string t = wczytaj(plik);
     static const std::string koniec("\0\0\0\0IEND\xae\x42\x60\x82", 12);
     if (t.size() < 24 + koniec.size() || t.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
         t.compare(12, 4, "IHDR") != 0 ||
@@ -216,21 +227,21 @@ void StartE2e::SetUp() {
 
 void StartE2e::TearDown() {
     zakonczWszystko();
-    if (HasFailure()) pokazSlady();
+    if (HasFailure() || std::getenv("ZIMBREL_E2E_SLADY")) pokazSlady();
     for (const auto& w : fs::directory_iterator(sanitizery)) {
         ADD_FAILURE() << "sanitizer report " << w.path().filename() << ":\n"
-                      << skrot(czytajPlik(w.path().string()), 6000);
+                      << skrot(wczytaj(w.path().string()), 6000);
     }
 }
 
 void StartE2e::pokazSlady() {
-    std::cerr << "---- log\n" << czytajPlik(plikLogu()) << "---- pictures:";
+    std::cerr << "---- log\n" << wczytaj(plikLogu()) << "---- pictures:";
     for (const auto& w : fs::directory_iterator(zrzuty))
         std::cerr << " [" << w.path().filename().string() << "]";
-    std::cerr << "\n---- game reports\n" << czytajPlik(raport);
+    std::cerr << "\n---- game reports\n" << wczytaj(raport);
     for (std::size_t i = 0; i < starty_.size(); ++i) {
         std::cerr << "---- output of start " << i + 1 << "\n"
-                  << skrot(czytajPlik(tmp / ("wyjscie-" + std::to_string(i + 1) + ".txt")), 4000);
+                  << skrot(wczytaj(tmp / ("wyjscie-" + std::to_string(i + 1) + ".txt")), 4000);
     }
     std::cerr << "----\n";
 }
@@ -312,26 +323,23 @@ bool StartE2e::czekajNaRaporty(std::size_t ile, std::chrono::milliseconds limit)
     return czekaj([&] { return raporty().size() >= ile; }, limit);
 }
 
-std::optional<platforma::OknoNaEkranie> StartE2e::czekajNaOkno(
+std::optional<std::chrono::steady_clock::time_point> StartE2e::czekajNaOkno(
     pid_t pid, std::chrono::milliseconds limit) const {
-    std::optional<platforma::OknoNaEkranie> wynik;
-    czekaj(
+    auto przed = std::chrono::steady_clock::now();
+    bool jest = czekaj(
         [&] {
-            for (const auto& o : platforma::oknaNaEkranie(x.ekran())) {
-                if (o.wlasciciel == pid && o.szerokosc > 300) {
-                    wynik = o;
-                    return true;
-                }
-            }
+            auto teraz = std::chrono::steady_clock::now();
+            if (maOkno(pid, 300)) return true;
+            przed = teraz;
             return false;
         },
         limit);
-    return wynik;
+    return jest ? std::optional(przed) : std::nullopt;
 }
 
-bool StartE2e::maOkno(pid_t pid) const {
+bool StartE2e::maOkno(pid_t pid, double szerszeNiz) const {
     for (const auto& o : platforma::oknaNaEkranie(x.ekran())) {
-        if (o.wlasciciel == pid) return true;
+        if (o.wlasciciel == pid && o.szerokosc > szerszeNiz) return true;
     }
     return false;
 }
@@ -354,7 +362,7 @@ std::map<pid_t, std::string> StartE2e::procesy() {
             }
             continue;
         }
-        std::string srodowisko = czytajPlik("/proc/" + std::to_string(pid) + "/environ");
+        std::string srodowisko = wczytaj("/proc/" + std::to_string(pid) + "/environ");
         std::size_t i = 0;
         bool oznaczony = false;
         while (i < srodowisko.size() && !oznaczony) {

@@ -1,7 +1,8 @@
 // The bench of the end-to-end tests: a private X server and nginx, the start program's bundle
 // as built, started as a child with its options and environment, and what can be seen of it
 // afterwards: its log, its pictures, its data folder, what the demo game reported, the windows
-// on the X server and the processes it left.
+// on the X server and the processes it left. A failing test prints the log, the pictures' names,
+// the game's reports and the starts' output; with ZIMBREL_E2E_SLADY set, every test does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -75,6 +76,10 @@ std::vector<std::string> czytajLog(const std::string& plik);
 // Width and height of a whole PNG file (up to its end chunk); nothing when it is none.
 std::optional<std::pair<int, int>> rozmiarPng(const std::string& plik);
 
+// The whole content of `plik`, read in large blocks (programs of many MB, /proc files); empty
+// when it does not open.
+std::string wczytaj(const std::string& plik);
+
 // `tekst` cut at line feeds.
 std::vector<std::string> linie(const std::string& tekst);
 
@@ -108,10 +113,13 @@ class StartE2e : public ::testing::Test {
     bool czekajNaRaporty(std::size_t ile, std::chrono::milliseconds limit) const;
     std::string zrzut(const std::string& tytul) const { return zrzuty + "/" + tytul + ".png"; }
 
-    // A viewable window of process `pid` wider than 300 on this X server, within `limit`.
-    std::optional<platforma::OknoNaEkranie> czekajNaOkno(pid_t pid,
-                                                         std::chrono::milliseconds limit) const;
-    bool maOkno(pid_t pid) const;
+    // Waits up to `limit` for a viewable window of process `pid` wider than 300 points on this
+    // X server. Gives the moment just before the last look that did not find it: the window
+    // appeared after that moment.
+    std::optional<std::chrono::steady_clock::time_point> czekajNaOkno(
+        pid_t pid, std::chrono::milliseconds limit) const;
+    // True when process `pid` has a viewable window wider than `szerszeNiz` points.
+    bool maOkno(pid_t pid, double szerszeNiz = -1) const;
 
     // The live processes that carry this bench's tag (the start programs, the games and
     // whatever they opened): pid → executable. Reaps those of them that ended.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/e2e/stanowisko.h"
 #include "tests/e2e/wejscie_x.h"
@@ -43,7 +44,7 @@ std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::st
         if (!w.is_regular_file()) continue;
         ++ile;
         std::string sciezka = fs::relative(w.path(), zrodlo).string();
-        if (czytajPlik(w.path().string()) != czytajPlik(kopia + "/" + sciezka)) {
+        if (wczytaj(w.path().string()) != wczytaj(kopia + "/" + sciezka)) {
             return ::testing::AssertionFailure() << sciezka << " differs";
         }
     }
@@ -116,21 +117,21 @@ TEST_F(StartProgram, FirstStartOutsideApplicationsInstallsDownloadsAndStartsTheG
 
     // The game's window is seen, the start program's goes away, and the start program ends
     // about six seconds later.
-    ASSERT_TRUE(czekajNaOkno(static_cast<pid_t>(r.pid), dlugo));
-    const auto oknoGry = std::chrono::steady_clock::now();
+    auto przedOknem = czekajNaOkno(static_cast<pid_t>(r.pid), dlugo);
+    ASSERT_TRUE(przedOknem);
     EXPECT_TRUE(czekaj([&] { return !maOkno(start.pid()); }, 20s));
     EXPECT_TRUE(start.dziala()) << "it hid its window by quitting";
     auto kod = start.czekajNaKoniec(dlugo);
     const auto koniec = std::chrono::steady_clock::now();
     ASSERT_TRUE(kod.has_value());
     EXPECT_EQ(*kod, 0);
-    EXPECT_GE(koniec - oknoGry, 4500ms);
+    EXPECT_GE(koniec - *przedOknem, 5500ms);
     EXPECT_LE(koniec - poStarcieGry, 60s);
     EXPECT_EQ(procesy().count(static_cast<pid_t>(r.pid)), 1u) << "the game ended with it";
 
     // The installed copy, the game folder, the screens on the way.
     const std::string kopia = aplikacje + "/Zimbrel.app";
-    EXPECT_EQ(czytajPlik(kopia + "/Contents/MacOS/Zimbrel"), czytajPlik(programZbudowany()));
+    EXPECT_EQ(wczytaj(kopia + "/Contents/MacOS/Zimbrel"), wczytaj(programZbudowany()));
     EXPECT_TRUE(fs::exists(kopia + "/Contents/Info.plist"));
     EXPECT_TRUE(fs::exists(kopia + "/Contents/Resources/Zimbrel.icns"));
     EXPECT_FALSE(istnieje(aplikacje + "/.Zimbrel-nowy.app"));
@@ -153,6 +154,10 @@ struct KoniecGry {
     const char* tryb;
     int kod;
 };
+
+void PrintTo(const KoniecGry& k, std::ostream* o) {
+    *o << k.tryb << ", " << k.kod;
+}
 
 class KonczacaGra : public StartE2e, public ::testing::WithParamInterface<KoniecGry> {};
 
@@ -218,7 +223,7 @@ TEST_F(StartProgram, OfflineWithIntactInstallationOffersPlay) {
 // instance, which becomes the downloaded program; that one updates the game and starts it.
 TEST_F(StartProgram, SelfUpdateHandsOverToTheDownloadedProgram) {
     const std::string nowy = tmp / "Zimbrel-nowy";
-    zapiszPlik(nowy, czytajPlik(programZbudowany()) + "\nnowa wersja\n");
+    zapiszPlik(nowy, wczytaj(programZbudowany()) + "\nnowa wersja\n");
     fs::permissions(nowy, fs::perms(0755));
     ASSERT_EQ(publikuj(1, nowy), "");
     fs::create_directories(dane);  // so that the log has both instances from their first line
@@ -241,10 +246,11 @@ TEST_F(StartProgram, SelfUpdateHandsOverToTheDownloadedProgram) {
     // It quits once the game ended with 0, and the marker of its start is gone.
     EXPECT_TRUE(czekaj([&] { return procesy().empty(); }, dlugo));
     EXPECT_FALSE(istnieje(dane + "/program-start"));
-    EXPECT_EQ(czytajPlik(dane + "/program"), czytajPlik(nowy));
+    EXPECT_EQ(wczytaj(dane + "/program"), wczytaj(nowy));
     auto l = log();
     EXPECT_EQ(std::count(l.begin(), l.end(), "nowy program startowy z wydania 1"), 1);
-    EXPECT_EQ(std::count(l.begin(), l.end(), "okno: Checking for a new version"), 2);
+    // Both instances checked (more often if a game elsewhere on this machine held an update).
+    EXPECT_GE(std::count(l.begin(), l.end(), "okno: Checking for a new version"), 2);
     EXPECT_NE(std::find(l.begin(), l.end(), "gra gotowa, wydanie 1"), l.end());
     EXPECT_EQ(raporty().size(), 1u);
 }
@@ -265,14 +271,14 @@ TEST_F(StartProgram, DownloadedProgramThatDiesAtStartIsDeletedAtTheNextStart) {
     EXPECT_EQ(uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}}).czekajNaKoniec(dlugo), 0);
 
     // The new instance took over with the downloaded program and died at once.
-    ASSERT_TRUE(czekaj([&] { return !czytajPlik(wywolanie).empty() && procesy().empty(); }, dlugo));
+    ASSERT_TRUE(czekaj([&] { return !wczytaj(wywolanie).empty() && procesy().empty(); }, dlugo));
     std::vector<std::string> oczekiwane{pakietZbudowany(), dane + "/program", programZbudowany(),
                                         programZbudowany()};
     for (const auto& o : opcje) {
         if (o != "--z-gry") oczekiwane.push_back(o);
     }
     oczekiwane.push_back("--po-wymianie");
-    EXPECT_EQ(linie(czytajPlik(wywolanie)), oczekiwane);
+    EXPECT_EQ(linie(wczytaj(wywolanie)), oczekiwane);
     ASSERT_TRUE(fs::exists(dane + "/program"));
     ASSERT_TRUE(fs::exists(dane + "/program-start"));
     EXPECT_EQ(raporty().size(), 0u);
@@ -297,6 +303,10 @@ TEST_F(StartProgram, DownloadedProgramThatDiesAtStartIsDeletedAtTheNextStart) {
 // with it.
 enum class Zamkniecie { guzik, skrot };
 
+void PrintTo(Zamkniecie z, std::ostream* o) {
+    *o << (z == Zamkniecie::guzik ? "close button" : "Ctrl+Q");
+}
+
 class ZamkniecieWTrakcie : public StartE2e, public ::testing::WithParamInterface<Zamkniecie> {};
 
 TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
@@ -309,7 +319,7 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
     for (const auto& w : fs::recursive_directory_iterator(magazyn)) {
         if (!w.is_regular_file()) continue;
         std::string sciezka = fs::relative(w.path(), magazyn).string();
-        std::string tresc = czytajPlik(w.path().string());
+        std::string tresc = wczytaj(w.path().string());
         usterki.ustaw("/aktualizacje/" + sciezka,
                       sciezka.starts_with("k/") ? Odpowiedz::zatrzymana(tresc, tresc.size() / 2)
                                                 : Odpowiedz::zwykla(200, tresc));
@@ -317,8 +327,17 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
     ProgramStartowy& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
                                       fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
     ASSERT_TRUE(czekaj([&] { return fs::exists(zrzut("pobieranie")); }, dlugo)) << "no download";
+    // A marker as a taken-over start leaves it, put back until the removal that follows the
+    // launch is surely past.
+    ASSERT_TRUE(czekaj(
+        [&] {
+            if (fs::exists(dane + "/program-start")) return true;
+            zapiszPlik(dane + "/program-start", std::to_string(start.pid()));
+            std::this_thread::sleep_for(1s);
+            return false;
+        },
+        30s));
     ASSERT_TRUE(start.dziala());
-    zapiszPlik(dane + "/program-start", std::to_string(start.pid()));
 
     std::optional<std::uint32_t> okno;
     for (const auto& o : platforma::oknaNaEkranie(x.ekran())) {
