@@ -71,14 +71,13 @@ mib() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
 szybkosc() { awk -v b="$1" -v s="$2" 'BEGIN {printf "%.0f", b / 1048576 / s}'; }
 sekundy() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", b - a}'; }
 rozmiar() { du -sb "$@" | awk '{s += $1} END {print s}'; }
-# Drops the page cache where allowed, so every tool reads the same way; else all read warm.
-zimne() { sync; { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null || true; }
-cat "$gra"/dane/* "$gra"/teksty/* >/dev/null
+# Every tool reads warm data: the whole folder is read once first (the machine's page cache is
+# left alone, other work may share the machine).
+find "$gra" -type f -print0 | xargs -0 cat >/dev/null
 
 "$narzedzie" klucz "$tmp/klucz.pem" >/dev/null 2>&1
 
 # zimbrel-wydaj
-zimne
 t0=$(teraz)
 "$narzedzie" wydaj --klucz "$tmp/klucz.pem" --gra "$gra" --program "$tmp/program" --numer 1 \
   --poziom "$poziom" "$tmp/magazyn" >"$tmp/wydaj1.txt"
@@ -94,7 +93,6 @@ t1=$(teraz)
 s_sprawdz=$(sekundy "$t0" "$t1")
 
 # zstd -T0 on the same bytes, one stream
-zimne
 t0=$(teraz)
 (cd "$gra" && find . -type f -print0 | sort -z | xargs -0 cat) | zstd -T0 "-$poziom" -q -o "$tmp/gra.zst"
 t1=$(teraz)
@@ -102,7 +100,6 @@ s_zstd=$(sekundy "$t0" "$t1")
 m_zstd=$(rozmiar "$tmp/gra.zst")
 
 # casync make, default chunking (64 KiB average), zstd packing
-zimne
 t0=$(teraz)
 casync make --compression=zstd --store="$tmp/casync.castr" "$tmp/gra.caidx" "$gra" >/dev/null
 t1=$(teraz)
@@ -110,7 +107,6 @@ s_casync=$(sekundy "$t0" "$t1")
 m_casync=$(rozmiar "$tmp/casync.castr" "$tmp/gra.caidx")
 
 # casync make with chunks of the same average size as zimbrel-wydaj
-zimne
 t0=$(teraz)
 casync make --compression=zstd --chunk-size=1048576 --store="$tmp/casync1m.castr" \
   "$tmp/gra1m.caidx" "$gra" >/dev/null
