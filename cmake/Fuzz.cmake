@@ -6,6 +6,11 @@
 # CTest runs it as fuzz_korpus_NAME over the seeds (tests/fuzz/korpus/NAME) and the fixed crash
 # regressions (tests/fuzz/regresje/NAME). Inputs of faults not yet fixed (tests/fuzz/otwarte/NAME)
 # get the disabled test fuzz_otwarte_NAME, to be enabled by moving them into regresje once fixed.
+if(ZIMBREL_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ZIMBREL_FUZZ needs clang (libFuzzer): configure with "
+    "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++, as scripts/fuzz does")
+endif()
+
 function(zimbrel_fuzz nazwa biblioteka)
   set(katalog "${CMAKE_SOURCE_DIR}/tests/fuzz")
   if(ZIMBREL_FUZZ)
