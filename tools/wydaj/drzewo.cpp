@@ -77,6 +77,8 @@ bool zbierz(const std::string& baza, const std::string& wzgledna, std::vector<Pl
 }  // namespace
 
 std::optional<std::vector<PlikGry>> zbierzPliki(const std::string& folder, std::string* blad) {
+    std::string bezBledu;
+    if (!blad) blad = &bezBledu;
     std::string baza = folder;
     while (baza.size() > 1 && baza.back() == '/') baza.pop_back();
     struct stat st;

@@ -87,6 +87,8 @@ std::string KluczPodpisu::podpisz(std::string_view wiadomosc) const {
 }
 
 std::optional<KluczPodpisu> KluczPodpisu::wczytaj(const std::string& plik, std::string* blad) {
+    std::string bezBledu;
+    if (!blad) blad = &bezBledu;
     ERR_clear_error();
     Bio we(BIO_new_file(plik.c_str(), "r"));
     if (!we) {
@@ -125,6 +127,8 @@ std::optional<KluczPodpisu> KluczPodpisu::wczytaj(const std::string& plik, std::
 }
 
 std::optional<KluczPodpisu> KluczPodpisu::utworz(const std::string& plik, std::string* blad) {
+    std::string bezBledu;
+    if (!blad) blad = &bezBledu;
     ERR_clear_error();
     EVP_PKEY* surowy = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     if (!surowy) {
@@ -156,12 +160,16 @@ std::optional<KluczPodpisu> KluczPodpisu::utworz(const std::string& plik, std::s
 }
 
 std::optional<std::string> utworzKlucz(const std::string& plik, std::string* blad) {
+    std::string bezBledu;
+    if (!blad) blad = &bezBledu;
     auto k = KluczPodpisu::utworz(plik, blad);
     if (!k) return std::nullopt;
     return k->publicznyHex();
 }
 
 std::optional<std::string> kluczPubliczny(const std::string& plik, std::string* blad) {
+    std::string bezBledu;
+    if (!blad) blad = &bezBledu;
     auto k = KluczPodpisu::wczytaj(plik, blad);
     if (!k) return std::nullopt;
     return k->publicznyHex();

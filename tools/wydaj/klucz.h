@@ -12,7 +12,7 @@ typedef struct evp_pkey_st EVP_PKEY;
 
 namespace zimbrel {
 
-// A P-256 private key held in memory.
+// A P-256 private key held in memory. Every `blad` below may be null when the reason is not wanted.
 class KluczPodpisu {
   public:
     // The raw public half, X then Y (what the start program is built with).

@@ -95,6 +95,7 @@ TEST(KluczTest, RefusesWhatIsNotAP256PrivateKey) {
         EXPECT_NE(blad.find(f / p.plik), std::string::npos) << blad;
         EXPECT_NE(blad.find(p.powod), std::string::npos) << blad;
     }
+    EXPECT_FALSE(KluczPodpisu::wczytaj(f / "brak.pem", nullptr));
     std::string blad;
     auto a = KluczPodpisu::wczytaj(f / "p256.pem", &blad);
     auto b = KluczPodpisu::wczytaj(f / "sec1.pem", &blad);

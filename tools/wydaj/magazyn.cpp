@@ -68,6 +68,8 @@ bool Magazyn::utworzFolder(const std::string& sciezka, std::string* blad) {
 }
 
 bool Magazyn::zapisz(const std::string& sciezka, std::string_view dane, std::string* blad) {
+    std::string bezBledu;
+    if (!blad) blad = &bezBledu;
     std::string cel = folder_ + "/" + sciezka;
     std::string folder = cel.substr(0, cel.rfind('/'));
     if (!utworzFolder(folder, blad)) return false;
@@ -100,6 +102,8 @@ bool Magazyn::zapisz(const std::string& sciezka, std::string_view dane, std::str
 }
 
 bool Magazyn::utrwalFoldery(std::string* blad) {
+    std::string bezBledu;
+    if (!blad) blad = &bezBledu;
     std::set<std::string> foldery;
     {
         std::lock_guard blokada(zamek_);

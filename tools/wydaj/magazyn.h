@@ -22,7 +22,8 @@ class Magazyn {
 
     // Writes `dane` as the file at the relative path `sciezka`: into a temporary name beside it,
     // flushed to the disk, then renamed over it, with mode 0644. Missing folders are made (0755).
-    // False on any failure, with `blad` naming the file and the reason; the temporary is removed.
+    // False on any failure, with `blad` (may be null) naming the file and the reason; the
+    // temporary is removed.
     bool zapisz(const std::string& sciezka, std::string_view dane, std::string* blad);
 
     // Flushes the entries of every folder that `zapisz` put files into since the last call, so

@@ -369,6 +369,8 @@ bool magazynWGrze(const std::string& gra, const std::string& magazyn) {
 }  // namespace
 
 bool adresDozwolony(const std::string& adres, std::string* blad) {
+    std::string bezBledu;
+    if (!blad) blad = &bezBledu;
     auto zly = [&](const char* dlaczego) {
         *blad = "address \"" + adres + "\": " + dlaczego;
         return false;

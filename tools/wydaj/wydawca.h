@@ -83,7 +83,7 @@ struct WynikWydania {
 WynikWydania wydaj(const UstawieniaWydania& u);
 
 // True when `adres` can stand as a base address in a descriptor: "https://" or "http://", a host,
-// ending in "/", no white space or control character. `blad` says why not.
+// ending in "/", no white space or control character. `blad` (may be null) says why not.
 bool adresDozwolony(const std::string& adres, std::string* blad);
 
 }  // namespace zimbrel
