@@ -94,8 +94,8 @@ std::string skrot(const std::string& tekst, std::size_t ile) {
 
 }  // namespace
 
-ProgramStartowy::ProgramStartowy(const std::vector<std::string>& argv, const Zmienne& srodowisko,
-                                 const std::string& wyjscie) {
+Proces::Proces(const std::vector<std::string>& argv, const Zmienne& srodowisko,
+               const std::string& wyjscie) {
     std::vector<std::string> wpisy;
     for (const auto& [n, w] : srodowisko) wpisy.push_back(n + "=" + w);
     std::vector<char*> a, e;
@@ -120,11 +120,11 @@ ProgramStartowy::ProgramStartowy(const std::vector<std::string>& argv, const Zmi
     ::close(plik);
 }
 
-ProgramStartowy::~ProgramStartowy() {
+Proces::~Proces() {
     zabij();
 }
 
-bool ProgramStartowy::dziala() {
+bool Proces::dziala() {
     if (pid_ <= 0 || status_) return false;
     int s = 0;
     pid_t r = ::waitpid(pid_, &s, WNOHANG);
@@ -132,12 +132,12 @@ bool ProgramStartowy::dziala() {
     return r == 0;
 }
 
-std::optional<int> ProgramStartowy::czekajNaKoniec(std::chrono::milliseconds limit) {
+std::optional<int> Proces::czekajNaKoniec(std::chrono::milliseconds limit) {
     czekaj([this] { return !dziala(); }, limit);
     return status_;
 }
 
-void ProgramStartowy::zabij() {
+void Proces::zabij() {
     if (!dziala()) return;
     ::kill(pid_, SIGKILL);
     int s = 0;
@@ -291,12 +291,18 @@ Zmienne StartE2e::srodowisko(const Zmienne& dodatkowe) const {
     return z;
 }
 
-ProgramStartowy& StartE2e::uruchom(const std::vector<std::string>& opcje,
-                                   const Zmienne& dodatkowe) {
+Proces& StartE2e::uruchom(const std::vector<std::string>& opcje, const Zmienne& dodatkowe) {
     std::vector<std::string> argv{programZbudowany()};
     argv.insert(argv.end(), opcje.begin(), opcje.end());
     std::string wyjscie = tmp / ("wyjscie-" + std::to_string(starty_.size() + 1) + ".txt");
-    starty_.push_back(std::make_unique<ProgramStartowy>(argv, srodowisko(dodatkowe), wyjscie));
+    starty_.push_back(std::make_unique<Proces>(argv, srodowisko(dodatkowe), wyjscie));
+    return *starty_.back();
+}
+
+Proces& StartE2e::uruchomGre(const Zmienne& dodatkowe) {
+    std::vector<std::string> argv{dane + "/gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra"};
+    std::string wyjscie = tmp / ("wyjscie-" + std::to_string(starty_.size() + 1) + ".txt");
+    starty_.push_back(std::make_unique<Proces>(argv, srodowisko(dodatkowe), wyjscie));
     return *starty_.back();
 }
 

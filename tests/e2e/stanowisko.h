@@ -36,16 +36,16 @@ std::string graZbudowana();
 // Checks `warunek` every 50 ms until it holds; false when `limit` passed first.
 bool czekaj(const std::function<bool()>& warunek, std::chrono::milliseconds limit);
 
-// One start of the start program, a child of the test with standard input on /dev/null and
-// both output streams in the file `wyjscie`; it gets SIGKILL when the test's thread ends.
-// The destructor kills and reaps it if it still runs.
-class ProgramStartowy {
+// One program run as a child of the test (a start of the start program, or the game itself),
+// with standard input on /dev/null and both output streams in the file `wyjscie`; it gets
+// SIGKILL when the test's thread ends. The destructor kills and reaps it if it still runs.
+class Proces {
   public:
-    ProgramStartowy(const std::vector<std::string>& argv, const Zmienne& srodowisko,
-                    const std::string& wyjscie);
-    ~ProgramStartowy();
-    ProgramStartowy(const ProgramStartowy&) = delete;
-    ProgramStartowy& operator=(const ProgramStartowy&) = delete;
+    Proces(const std::vector<std::string>& argv, const Zmienne& srodowisko,
+           const std::string& wyjscie);
+    ~Proces();
+    Proces(const Proces&) = delete;
+    Proces& operator=(const Proces&) = delete;
 
     pid_t pid() const { return pid_; }
     // True while it runs; reaps it once it ended.
@@ -101,7 +101,9 @@ class StartE2e : public ::testing::Test {
     // the game's time, and the bench's tag; then `dodatkowe`.
     Zmienne srodowisko(const Zmienne& dodatkowe = {}) const;
     // Starts the built start program with `opcje` after its own path.
-    ProgramStartowy& uruchom(const std::vector<std::string>& opcje, const Zmienne& dodatkowe = {});
+    Proces& uruchom(const std::vector<std::string>& opcje, const Zmienne& dodatkowe = {});
+    // Starts the game installed in the data folder by hand, as a player would.
+    Proces& uruchomGre(const Zmienne& dodatkowe = {});
 
     std::string plikLogu() const { return dane + "/zimbrel-start.log"; }
     std::vector<std::string> log() const { return czytajLog(plikLogu()); }
@@ -146,7 +148,7 @@ class StartE2e : public ::testing::Test {
   private:
     void pokazSlady();
     std::string zrodlo_;
-    std::vector<std::unique_ptr<ProgramStartowy>> starty_;
+    std::vector<std::unique_ptr<Proces>> starty_;
     std::set<pid_t> widziane_;    // tagged processes seen so far
     std::map<pid_t, int> konce_;  // exit statuses of reaped adopted processes
 };

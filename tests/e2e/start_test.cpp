@@ -93,7 +93,7 @@ TEST_F(StartProgram, FirstStartOutsideApplicationsInstallsDownloadsAndStartsTheG
         "--folder",     dane,          "--adres",   adres,
         "--cel",        aplikacje,     "--napraw",  "--po-angielsku",
         "--ustawienia", ustawieniaGry, "--nieznana"};
-    ProgramStartowy& start = uruchom(opcje);
+    Proces& start = uruchom(opcje);
 
     ASSERT_TRUE(czekajNaRaporty(1, dlugo));
     const Raport r = raporty().front();
@@ -164,9 +164,9 @@ class KonczacaGra : public StartE2e, public ::testing::WithParamInterface<Koniec
 TEST_P(KonczacaGra, EndsRightAfterStarting) {
     const KoniecGry k = GetParam();
     ASSERT_EQ(publikuj(1, programZbudowany()), "");
-    ProgramStartowy& start = uruchom({"--folder", dane, "--adres", adres, "--cel",
-                                      fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"},
-                                     {{"ZIMBREL_GRA_TRYB", k.tryb}});
+    Proces& start = uruchom({"--folder", dane, "--adres", adres, "--cel",
+                             fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"},
+                            {{"ZIMBREL_GRA_TRYB", k.tryb}});
     const std::string linia = "gra zamknięta po starcie, kod " + std::to_string(k.kod);
     auto gdzie = czekajNaLog(linia, dlugo);
     ASSERT_TRUE(gdzie);
@@ -206,7 +206,7 @@ TEST_F(StartProgram, OfflineWithIntactInstallationOffersPlay) {
     const std::size_t poPierwszym = log().size();
 
     nginx.reset();
-    ProgramStartowy& start = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
+    Proces& start = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
     const std::string tytul = "Nie mogę połączyć się z serwerem";
     auto ekran = czekajNaLog("okno: " + tytul, dlugo, poPierwszym);
     ASSERT_TRUE(ekran);
@@ -217,6 +217,39 @@ TEST_F(StartProgram, OfflineWithIntactInstallationOffersPlay) {
     EXPECT_EQ(r.srodowisko.at("ZIMBREL_JEZYK_KOMPUTERA"), "pl");
     EXPECT_EQ(r.srodowisko.at("ZIMBREL_OPCJE"), opcjeGry(zPrzodu(programZbudowany(), opcje)));
     EXPECT_EQ(start.czekajNaKoniec(30s), 0);
+}
+
+// A new release while the game runs: the start program says so and leaves the files alone; its
+// Update button (pressed by the scripted click) tries again until the game is closed, and then
+// the update goes through and the game starts.
+TEST_F(StartProgram, UpdateWaitsUntilTheRunningGameIsClosed) {
+    ASSERT_EQ(publikuj(1, programZbudowany()), "");
+    const std::vector<std::string> opcje{
+        "--folder",      dane, "--adres", adres, "--cel", fs::path(pakietZbudowany()).parent_path(),
+        "--po-angielsku"};
+    ASSERT_EQ(uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}}).czekajNaKoniec(dlugo), 0);
+    Proces& gra = uruchomGre();
+    ASSERT_TRUE(czekajNaOkno(gra.pid(), dlugo));
+
+    const std::string opis = dane + "/gra/dane/opis.txt";
+    const std::string stary = wczytaj(opis);
+    zapiszPlik(zrodloGry() + "/dane/opis.txt", stary + "nowy wiersz\n");
+    ASSERT_EQ(publikuj(2, programZbudowany()), "");
+    const std::size_t poPierwszym = log().size();
+    Proces& start = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
+    const std::string ekran = "okno: There is a new version of the game";
+    auto pierwszy = czekajNaLog(ekran, dlugo, poPierwszym);
+    ASSERT_TRUE(pierwszy);
+    EXPECT_TRUE(czekajNaObraz(zrzut("There is a new version of the game")));
+    ASSERT_TRUE(czekajNaLog(ekran, 30s, *pierwszy + 1)) << "Update was not tried again";
+    EXPECT_EQ(wczytaj(opis), stary);
+    EXPECT_EQ(raporty().size(), 2u);
+
+    gra.zabij();
+    ASSERT_TRUE(czekajNaLog("gra gotowa, wydanie 2", dlugo, poPierwszym));
+    EXPECT_EQ(start.czekajNaKoniec(dlugo), 0);
+    EXPECT_EQ(wczytaj(opis), stary + "nowy wiersz\n");
+    EXPECT_EQ(raporty().size(), 3u);
 }
 
 // A release with another start program: it is downloaded, the bundle is opened again as a new
@@ -230,7 +263,7 @@ TEST_F(StartProgram, SelfUpdateHandsOverToTheDownloadedProgram) {
     const std::vector<std::string> opcje{
         "--folder",      dane, "--adres", adres, "--cel", fs::path(pakietZbudowany()).parent_path(),
         "--po-angielsku"};
-    ProgramStartowy& stary = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
+    Proces& stary = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
 
     EXPECT_EQ(stary.czekajNaKoniec(dlugo), 0);
     ASSERT_TRUE(czekajNaRaporty(1, dlugo));
@@ -286,7 +319,7 @@ TEST_F(StartProgram, DownloadedProgramThatDiesAtStartIsDeletedAtTheNextStart) {
     // The fixed release names the bundle's own program again.
     ASSERT_EQ(publikuj(2, programZbudowany()), "");
     fs::remove(wywolanie);
-    ProgramStartowy& drugi = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
+    Proces& drugi = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
     EXPECT_EQ(drugi.czekajNaKoniec(dlugo), 0);
     ASSERT_TRUE(czekajNaRaporty(1, 10s));
     EXPECT_EQ(linie(raporty().front().srodowisko.at("ZIMBREL_OPCJE")).front(), programZbudowany());
@@ -324,8 +357,8 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
                       sciezka.starts_with("k/") ? Odpowiedz::zatrzymana(tresc, tresc.size() / 2)
                                                 : Odpowiedz::zwykla(200, tresc));
     }
-    ProgramStartowy& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
-                                      fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
+    Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
+                             fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
     ASSERT_TRUE(czekaj([&] { return fs::exists(zrzut("pobieranie")); }, dlugo)) << "no download";
     // A marker as a taken-over start leaves it, put back until the removal that follows the
     // launch is surely past.
