@@ -162,22 +162,23 @@ int klucz(const std::vector<std::string>& args) {
     return 0;
 }
 
-// Shows files, bytes and rate on one terminal line until `stop` is requested.
+// Shows files, bytes and rate on one terminal line, four times a second and once more when
+// `stop` is requested.
 void pokazPostep(std::stop_token stop, const PostepWydania& postep) {
     using Zegar = std::chrono::steady_clock;
     auto start = Zegar::now();
-    bool pokazano = false;
-    while (!stop.stop_requested()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    for (bool dalej = true; dalej;) {
+        for (int i = 0; i < 5 && !stop.stop_requested(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        dalej = !stop.stop_requested();
         auto s = postep.stan();
         double sek = std::chrono::duration<double>(Zegar::now() - start).count();
         double mib = static_cast<double>(s.bajty) / 1048576.0;
         std::fprintf(stderr, "\r  files %lld/%lld  %.0f/%.0f MiB  %.0f MiB/s   ",
                      static_cast<long long>(s.pliki), static_cast<long long>(s.plikiRazem), mib,
                      static_cast<double>(s.bajtyRazem) / 1048576.0, sek > 0 ? mib / sek : 0.0);
-        pokazano = true;
     }
-    if (pokazano) std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "\n");
 }
 
 int wydajPolecenie(const std::vector<std::string>& args) {

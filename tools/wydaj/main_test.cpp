@@ -101,5 +101,19 @@ TEST(PolecenieTest, KeyPublishCheck) {
     EXPECT_EQ(w.kod, 2);
 }
 
+TEST(PolecenieTest, ShowsProgressOnATerminal) {
+    Stanowisko s;
+    // `script` gives the command a terminal and copies what it writes there.
+    std::string polecenie = "script -qec '" + std::string(ZIMBREL_BUDOWA) +
+                            "/zimbrel-wydaj wydaj --klucz " + (s.f / "klucz.pem") + " --gra " +
+                            s.gra + " --program " + s.program + " --numer 1 " + s.magazyn +
+                            "' /dev/null >" + (s.f / "terminal") + " 2>&1 </dev/null";
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script command";
+    ASSERT_EQ(std::system(polecenie.c_str()), 0) << czytajPlik(s.f / "terminal");
+    std::string ekran = czytajPlik(s.f / "terminal");
+    EXPECT_NE(ekran.find("\r  files 6/6  24/24 MiB"), std::string::npos) << ekran;
+    EXPECT_NE(ekran.find("published release 1"), std::string::npos) << ekran;
+}
+
 }  // namespace
 }  // namespace zimbrel
