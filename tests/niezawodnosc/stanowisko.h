@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,9 +37,32 @@ inline const std::string plikGry = "ZimbrelGra.app/Contents/MacOS/zimbrel-gra";
 // `n` bytes that do not compress, the same for the same `ziarno`.
 inline std::string losowe(std::size_t n, unsigned ziarno) {
     std::mt19937_64 g(ziarno);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(g());
+    std::string s(n + 8, '\0');
+    for (std::size_t i = 0; i < n; i += 8) {
+        std::uint64_t x = g();
+        std::memcpy(s.data() + i, &x, 8);
+    }
+    s.resize(n);
     return s;
+}
+
+// The whole content of a file, read in large blocks; empty when it does not open.
+inline std::string tresc(const std::string& sciezka) {
+    std::string wynik;
+    int fd = ::open(sciezka.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return wynik;
+    struct stat s {};
+    if (::fstat(fd, &s) == 0) wynik.resize(static_cast<std::size_t>(s.st_size));
+    std::size_t przeczytane = 0;
+    for (;;) {
+        if (przeczytane == wynik.size()) wynik.resize(wynik.size() + 65536);
+        ssize_t n = ::read(fd, wynik.data() + przeczytane, wynik.size() - przeczytane);
+        if (n <= 0) break;
+        przeczytane += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    wynik.resize(przeczytane);
+    return wynik;
 }
 
 // Text that packs well.
@@ -54,7 +79,7 @@ inline std::map<std::string, std::string> pliki(const std::string& folder) {
     for (auto it = fs::recursive_directory_iterator(folder, e); !e && it != fs::end(it);
          it.increment(e)) {
         if (it->is_regular_file()) {
-            wynik[fs::relative(it->path(), folder).string()] = czytajPlik(it->path().string());
+            wynik[fs::relative(it->path(), folder).string()] = tresc(it->path().string());
         }
     }
     return wynik;
@@ -92,7 +117,8 @@ inline std::string adresBezSerwera() {
     return "http://127.0.0.1:" + std::to_string(port) + "/";
 }
 
-// The update driver of this build as a child process, stdout to a file, stderr discarded.
+// The update driver of this build as a child process, stdout to a file, stderr discarded;
+// `srodowisko` ("NAME=value") adds to the environment or replaces a variable of that name.
 // The destructor kills it and reaps it if it still runs.
 class Sterownik {
   public:
@@ -113,7 +139,14 @@ class Sterownik {
         for (auto& a : argumenty) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        for (char** e = environ; *e; ++e) {
+            std::string_view zmienna = *e;
+            bool zastapiona = false;
+            for (const auto& z : srodowisko) {
+                zastapiona |= zmienna.starts_with(z.substr(0, z.find('=') + 1));
+            }
+            if (!zastapiona) env.emplace_back(zmienna);
+        }
         for (const auto& e : srodowisko) env.push_back(e);
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());

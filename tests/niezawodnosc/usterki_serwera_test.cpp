@@ -27,6 +27,10 @@ struct Usterka {
     Stan oczekiwany;
 };
 
+void PrintTo(const Usterka& u, std::ostream* os) {
+    *os << u.nazwa;
+}
+
 std::string inne(const std::string& dobra) {
     return losowe(dobra.size(), 77);
 }
@@ -180,7 +184,7 @@ TEST_P(UsterkiSerwera, EndsAsDocumentedWithNothingLost) {
         ASSERT_FALSE(k.empty());
         sciezka = k.front();
     }
-    s.ustaw(sciezka, u.odpowiedzi(czytajPlik(w.magazyn + sciezka)));
+    s.ustaw(sciezka, u.odpowiedzi(tresc(w.magazyn + sciezka)));
 
     Stan stan = uruchom({s.adres()});
     EXPECT_EQ(stan, u.oczekiwany) << nazwaStanu(stan);
@@ -217,7 +221,7 @@ TEST_F(UsterkiSerwera, MirrorFailsOverInTheMiddleOfADownload) {
     ASSERT_GE(kawalki.size(), 2u);
     std::size_t zerwanych = 0;
     for (std::size_t i = 0; i < kawalki.size(); i += 2, ++zerwanych) {
-        std::string d = czytajPlik(w.magazyn + kawalki[i]);
+        std::string d = tresc(w.magazyn + kawalki[i]);
         Odpowiedz o = Odpowiedz::zatrzymana(d, static_cast<std::int64_t>(d.size() / 2));
         o.zerwij = true;
         a.ustaw(kawalki[i], o);

@@ -65,6 +65,7 @@ class Zabijanie : public ::testing::Test {
 // What one kill trial found.
 struct Proba {
     bool zabity = false;
+    bool drugiZabity = false;
     std::string przed;  // the file call it died before, for counted kills
     std::string bezSieci;
     std::string bledy;
@@ -88,10 +89,12 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
     ASSERT_EQ(r.stan, "gotowe");
     ASSERT_EQ(roznice(plikiGry(wzorzec), nowe), "");
     double czas = pomiar.czas().count();
-    long wywolan = std::atol(czytajPlik(licznik).c_str());
+    long wywolan = std::atol(tresc(licznik).c_str());
     ASSERT_GT(wywolan, 50) << "the preloaded counter saw too few file calls";
 
-    const int prob = 120;
+    int prob = 120;
+    if (const char* z = std::getenv("ZIMBREL_ZABICIA")) prob = std::max(1, std::atoi(z));
+    std::printf("an unkilled update: %.3f s, %ld file calls\n", czas, wywolan);
     unsigned ziarno = 20261231;
     if (const char* z = std::getenv("ZIMBREL_ZIARNO")) ziarno = static_cast<unsigned>(std::atol(z));
     std::mt19937 los(ziarno);
@@ -131,7 +134,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
         if (p.liczony) {
             auto k = zabijPrzed(p.przed, slad);
             wynik.zabity = k.zabity;
-            wynik.przed = czytajPlik(slad);
+            wynik.przed = tresc(slad);
         } else {
             Sterownik s(dane, w.nginx->adresHttps(), w.nginx->plikCA());
             std::this_thread::sleep_for(std::chrono::duration<double>(p.zwloka));
@@ -144,7 +147,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
         };
         sprawdz("after the kill");
         if (p.drugi) {
-            zabijPrzed(p.przedDrugim, slad);
+            wynik.drugiZabity = zabijPrzed(p.przedDrugim, slad).zabity;
             sprawdz("after the second kill");
         }
 
@@ -153,7 +156,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
         auto bez = uruchomSterownik(dane, adresBezSerwera(), w.nginx->plikCA());
         wynik.bezSieci = bez.stan;
         if (bez.stan == "brakSieciAleMozna") {
-            std::string spis = czytajPlik(dane + "/gra/.spis");
+            std::string spis = tresc(dane + "/gra/.spis");
             const auto* wersja = spis == spisStary ? &stare : spis == spisNowy ? &nowe : nullptr;
             auto gra = plikiGry(dane);
             if (!wersja) {
@@ -174,7 +177,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
         auto dalej = uruchomSterownik(dane, w.nginx->adresHttps(), w.nginx->plikCA());
         if (dalej.stan != "gotowe") wynik.bledy += "the next run ended " + dalej.stan + "; ";
         if (plikiGry(dane) != nowe) wynik.bledy += "after the next run the game differs; ";
-        if (czytajPlik(dane + "/gra/.spis") != spisNowy) wynik.bledy += "wrong manifest saved; ";
+        if (tresc(dane + "/gra/.spis") != spisNowy) wynik.bledy += "wrong manifest saved; ";
         for (const auto& [sciezka, t] : pliki(dane + "/gra")) {
             if (sciezka.starts_with(".spis.") || sciezka.starts_with(".stan.")) {
                 ++wynik.pozostalosci;
@@ -207,10 +210,12 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
         if (x.bezSieci == "brakSieciAleMozna") ++zdrowychBezSieci;
         pozostalosci += x.pozostalosci;
     }
-    EXPECT_GE(zabitych, 100);
+    if (prob >= 120) {
+        EXPECT_GE(zabitych, 100);
+    }
 
     int podwojnych = 0;
-    for (const auto& p : plany) podwojnych += p.drugi;
+    for (const auto& x : wyniki) podwojnych += x.zabity && x.drugiZabity;
     std::string rozklad;
     for (const auto& [nazwa, n] : przedWywolaniem) {
         rozklad += (rozklad.empty() ? "" : ", ") + nazwa + " " + std::to_string(n);
@@ -224,8 +229,8 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
                   "kill after a delay drawn from an unkilled run's duration", poCzasie,
                   "held: every path old or new; next run complete and byte-equal");
     tabela.wiersz("Crash (SIGKILL of the update process)",
-                  "of those, a second kill of the following run", podwojnych,
-                  "held: interrupted copies reused, next run complete");
+                  "kill again: the run after a kill, before its k-th file call", podwojnych,
+                  "held: every path old or new; next run complete and byte-equal");
     tabela.wiersz("Crash (SIGKILL of the update process)", "run without network after the kill",
                   zabitych,
                   "held: " + std::to_string(zdrowychBezSieci) +
@@ -234,7 +239,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
     tabela.wiersz("Crash (SIGKILL of the update process)",
                   "temporary state copies left by a kill inside the state save", pozostalosci,
                   "harmless: never read, beside the state files");
-    tabela.zapisz();
+    if (!HasFailure()) tabela.zapisz();
 }
 
 }  // namespace

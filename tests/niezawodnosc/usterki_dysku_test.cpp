@@ -1,0 +1,286 @@
+// Disk faults: a full file system, a read-only game folder, a folder standing where a file must
+// go; and descriptors that never leak over many runs of the engine in one process.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/aktualizacja.h"
+#include "shared/log.h"
+#include "tests/niezawodnosc/stanowisko.h"
+#include "tests/serwery/serwer_usterek.h"
+
+namespace zimbrel {
+namespace {
+
+using namespace testy;
+
+// A tmpfs mounted over a folder for one test, unmounted (lazily, so a busy one goes too) at the
+// end. Needs root; `blad` says why it could not be mounted.
+class Montowanie {
+  public:
+    Montowanie(std::string folder, std::int64_t bajty) : folder_(std::move(folder)) {
+        if (::geteuid() != 0) {
+            blad = "tmpfs mounts need root";
+            return;
+        }
+        std::string opcje = "size=" + std::to_string(bajty) + ",mode=0755";
+        if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, opcje.c_str()) != 0) {
+            blad = std::string("mount: ") + std::strerror(errno);
+            return;
+        }
+        zamontowany_ = true;
+    }
+    ~Montowanie() {
+        if (zamontowany_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    Montowanie(const Montowanie&) = delete;
+    Montowanie& operator=(const Montowanie&) = delete;
+
+    bool dziala() const { return zamontowany_; }
+    // Mounts it again with other options ("size=...", read-only).
+    bool zmien(std::int64_t bajty, bool tylkoOdczyt) {
+        std::string opcje = "size=" + std::to_string(bajty);
+        unsigned long flagi = MS_REMOUNT | (tylkoOdczyt ? MS_RDONLY : 0);
+        return ::mount("tmpfs", folder_.c_str(), "tmpfs", flagi, opcje.c_str()) == 0;
+    }
+
+    std::string blad;
+
+  private:
+    std::string folder_;
+    bool zamontowany_ = false;
+};
+
+int otwarteDeskryptory() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (dirent* w = ::readdir(d)) n += w->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n - 1;  // the listing's own
+}
+
+class UsterkiDysku : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
+            GTEST_SKIP() << "this build trusts no key made here";
+        }
+        ASSERT_TRUE(w.przygotuj());
+        w.zrodla();
+        dane = w.tmp / "dane";
+        fs::create_directories(dane);
+        ustawSciezkeLogu(w.tmp / "zimbrel-start.log");
+        ustawienia.siec.plikCA = w.nginx->plikCA();
+        ASSERT_EQ(w.wydajZ(w.zrodlo1, 1), "");
+        for (const auto& [p, t] : pliki(w.zrodlo1)) bajty1 += static_cast<std::int64_t>(t.size());
+    }
+    void TearDown() override { ustawSciezkeLogu(""); }
+
+    // Installs release 1, then publishes release 2.
+    void zainstaluj() {
+        UstawieniaSilnika bezSprawdzania = ustawienia;
+        bezSprawdzania.wolneMiejsce = [](const std::string&) { return std::nullopt; };
+        ASSERT_EQ(uruchom(bezSprawdzania), Stan::gotowe);
+        ASSERT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo1)), "");
+        ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
+    }
+    Stan uruchom(const UstawieniaSilnika& u, std::int64_t* potrzeba = nullptr) {
+        Aktualizacja a(
+            dane, {w.nginx->adresHttps()}, true, [] { return false; }, u);
+        Postep postep;
+        Stan s = a.aktualizuj(false, true, postep);
+        if (potrzeba) *potrzeba = a.potrzeba();
+        return s;
+    }
+    // Release 1 is whole (rebuild copies aside) and its quick check passes.
+    void wydanie1Cale() {
+        EXPECT_EQ(roznice(bezKopii(plikiGry(dane)), pliki(w.zrodlo1)), "");
+        Aktualizacja a(
+            dane, {}, true, [] { return false; }, ustawienia);
+        EXPECT_EQ(a.numer(), 1);
+        EXPECT_TRUE(a.sladyZgodne());
+    }
+    std::string log() { return tresc(w.tmp / "zimbrel-start.log"); }
+
+    DwaWydania w;
+    std::string dane;
+    UstawieniaSilnika ustawienia;
+    std::int64_t bajty1 = 0;
+};
+
+TEST_F(UsterkiDysku, FullFileSystem) {
+    Montowanie tmpfs(dane, bajty1 + (1 << 20));
+    if (!tmpfs.dziala()) GTEST_SKIP() << "no full file system to try: " << tmpfs.blad;
+    zainstaluj();
+
+    // The space check sees the volume too small: nothing is written.
+    std::int64_t potrzeba = 0;
+    EXPECT_EQ(uruchom(ustawienia, &potrzeba), Stan::brakMiejsca);
+    EXPECT_GT(potrzeba, bajty1);
+    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo1)), "");
+    wydanie1Cale();
+
+    // Told there is room, the rebuild runs into the full volume: a failed write ends the run
+    // before anything moves.
+    UstawieniaSilnika klamstwo = ustawienia;
+    klamstwo.wolneMiejsce = [](const std::string&) { return std::int64_t{1} << 40; };
+    EXPECT_EQ(uruchom(klamstwo), Stan::brakSieci);
+    EXPECT_NE(log().find("nie można zapisać, błąd " + std::to_string(ENOSPC)), std::string::npos);
+    wydanie1Cale();
+
+    // Room again: the update completes, reusing what the copies hold.
+    ASSERT_TRUE(tmpfs.zmien(std::int64_t{128} << 20, false));
+    EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
+    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+
+    Wyniki tabela("dysk-pelny");
+    tabela.wiersz("Disk fault", "volume too small for the update (real free-space check)", 1,
+                  "held: brakMiejsca with the need set, nothing written");
+    tabela.wiersz("Disk fault", "volume fills up during the download (free-space check passed)", 1,
+                  "held: brakSieci, release 1 intact and playable; with room, next run complete");
+    if (!HasFailure()) tabela.zapisz();
+}
+
+TEST_F(UsterkiDysku, ReadOnlyGameFolder) {
+    Montowanie tmpfs(dane, std::int64_t{256} << 20);
+    bool root = tmpfs.dziala();
+    zainstaluj();
+    if (root) {
+        ASSERT_TRUE(tmpfs.zmien(std::int64_t{256} << 20, true));
+    } else if (::geteuid() == 0) {
+        GTEST_SKIP() << "root ignores permission bits and no read-only mount was possible: "
+                     << tmpfs.blad;
+    } else {
+        for (auto& p : fs::recursive_directory_iterator(dane)) {
+            if (p.is_directory())
+                fs::permissions(p.path(), fs::perms::owner_write, fs::perm_options::remove);
+        }
+        fs::permissions(dane, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    EXPECT_EQ(uruchom(ustawienia), Stan::bladPlikow);
+    EXPECT_NE(log().find("nie można utworzyć "), std::string::npos);
+    wydanie1Cale();
+
+    if (root) {
+        ASSERT_TRUE(tmpfs.zmien(std::int64_t{256} << 20, false));
+    } else {
+        fs::permissions(dane, fs::perms::owner_write, fs::perm_options::add);
+        for (auto& p : fs::recursive_directory_iterator(dane)) {
+            if (p.is_directory())
+                fs::permissions(p.path(), fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+    EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
+    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+
+    Wyniki tabela("dysk-tylko-odczyt");
+    tabela.wiersz(
+        "Disk fault",
+        root ? "game folder on a read-only mount" : "game folder without write permission", 1,
+        "held: bladPlikow, release 1 intact and playable; writable again, next run complete");
+    if (!HasFailure()) tabela.zapisz();
+}
+
+TEST_F(UsterkiDysku, FolderStandingWhereAFileMustGo) {
+    zainstaluj();
+    // A changed file of release 2 is blocked by a folder with a file of its own in it.
+    fs::remove(dane + "/gra/male/plik4.txt");
+    w.poloz(dane + "/gra", "male/plik4.txt/czyjs.txt", "nie z gry\n");
+    w.poloz(w.zrodlo2, "male/plik4.txt", "zmieniony\n");
+    ASSERT_EQ(w.wydajZ(w.zrodlo2, 3), "");
+
+    EXPECT_EQ(uruchom(ustawienia), Stan::bladPlikow);
+    EXPECT_NE(log().find("nie można podmienić male/plik4.txt, błąd "), std::string::npos);
+    EXPECT_EQ(tresc(dane + "/gra/male/plik4.txt/czyjs.txt"), "nie z gry\n");
+    // Never reported playable in that state.
+    {
+        Aktualizacja a(
+            dane, {adresBezSerwera()}, true, [] { return false; }, ustawienia);
+        Postep postep;
+        EXPECT_EQ(a.aktualizuj(false, true, postep), Stan::brakSieci);
+    }
+    fs::remove_all(dane + "/gra/male/plik4.txt");
+    EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
+    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+
+    Wyniki tabela("dysk-folder");
+    tabela.wiersz("Disk fault", "a folder with foreign files where a game file must go", 1,
+                  "held: bladPlikow, never reported playable, foreign file kept; cleared, next run "
+                  "complete");
+    if (!HasFailure()) tabela.zapisz();
+}
+
+// Many runs of every kind in one process: the open descriptors come back to where they were.
+TEST_F(UsterkiDysku, DescriptorsNeverLeak) {
+    zainstaluj();
+    ASSERT_EQ(uruchom(ustawienia), Stan::gotowe);
+    SerwerUsterek usterek;
+    ASSERT_TRUE(usterek.dziala());
+    for (const auto& [p, t] : pliki(w.magazyn)) usterek.ustaw("/" + p, Odpowiedz::zwykla(200, t));
+    Spis spis = *czytajSpis(w.tekstSpisu());
+    const Plik& duzy = spis.at("data/duzy1.pak");
+    std::string kawalek = "/" + sciezkaKawalka(duzy.kawalki.front());
+    usterek.ustaw(kawalek, Odpowiedz::zwykla(200, losowe(duzy.kawalki.front().ile, 5)));
+
+    auto przebieg = [&](int i) {
+        Postep postep;
+        switch (i % 5) {
+            case 0: {  // nothing changed
+                Aktualizacja a(
+                    dane, {w.nginx->adresHttps()}, true, [] { return false; }, ustawienia);
+                return a.aktualizuj(false, true, postep) == Stan::gotowe;
+            }
+            case 1: {  // a damaged file repaired: verification, rebuild, move, save
+                zapiszPlik(dane + "/gra/data/duzy1.pak", "zepsuty");
+                Aktualizacja a(
+                    dane, {w.nginx->adresHttps()}, true, [] { return false; }, ustawienia);
+                return a.aktualizuj(true, true, postep) == Stan::gotowe;
+            }
+            case 2: {  // a chunk that never verifies, after the file was damaged again
+                zapiszPlik(dane + "/gra/data/duzy1.pak", "zepsuty");
+                Aktualizacja a(
+                    dane, {usterek.adres()}, true, [] { return false; }, ustawienia);
+                return a.aktualizuj(true, true, postep) == Stan::brakSieci;
+            }
+            case 3: {  // no network
+                Aktualizacja a(
+                    dane, {adresBezSerwera()}, true, [] { return false; }, ustawienia);
+                return a.aktualizuj(false, true, postep) == Stan::brakSieci;
+            }
+            default: {  // the game runs while files must be rewritten
+                Aktualizacja a(
+                    dane, {w.nginx->adresHttps()}, true, [] { return true; }, ustawienia);
+                return a.aktualizuj(false, true, postep) == Stan::graDziala;
+            }
+        }
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(przebieg(i)) << i;  // libraries settle in
+    ASSERT_TRUE(przebieg(1));
+    int przed = otwarteDeskryptory();
+    const int przebiegow = 100;
+    for (int i = 0; i < przebiegow; ++i) ASSERT_TRUE(przebieg(i)) << "run " << i;
+    ASSERT_TRUE(przebieg(1));
+    // The fault server closes its side of a connection a moment after the client did.
+    int po = otwarteDeskryptory();
+    for (int i = 0; i < 500 && po > przed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        po = otwarteDeskryptory();
+    }
+    EXPECT_EQ(po, przed);
+    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+
+    Wyniki tabela("dysk-deskryptory");
+    tabela.wiersz("Descriptors",
+                  "engine runs in one process (unchanged, repair, damaged chunk, no network, game "
+                  "running)",
+                  przebiegow,
+                  "held: open descriptors before and after equal (" + std::to_string(przed) + ")");
+    if (!HasFailure()) tabela.zapisz();
+}
+
+}  // namespace
+}  // namespace zimbrel
