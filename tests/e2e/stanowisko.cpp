@@ -259,10 +259,11 @@ const std::string& StartE2e::zrodloGry() {
 }
 
 std::string StartE2e::publikuj(std::int64_t numer, const std::string& program,
-                               const std::string& magazyn, std::vector<std::string> adresy) {
+                               const std::string& magazyn, std::vector<std::string> adresy,
+                               const std::string& gra) {
     UstawieniaWydania u;
     u.klucz = ZIMBREL_KLUCZ_DEWELOPERSKI;
-    u.gra = zrodloGry();
+    u.gra = gra.empty() ? zrodloGry() : gra;
     u.program = program;
     u.numer = numer;
     u.adresy = adresy.empty() ? std::vector<std::string>{adres} : std::move(adresy);

@@ -90,11 +90,12 @@ class StartE2e : public ::testing::Test {
 
     // A game folder to publish: the demo game and a small data file.
     const std::string& zrodloGry();
-    // Publishes `zrodloGry()` as release `numer` with `program` as the start program into the
-    // store `magazyn` (default: the one nginx serves), announcing `adresy` (default: `adres`).
-    // Empty when it worked, else why not.
+    // Publishes the game folder `gra` (default: `zrodloGry()`) as release `numer` with
+    // `program` as the start program into the store `magazyn` (default: the one nginx serves),
+    // announcing `adresy` (default: `adres`). Empty when it worked, else why not.
     std::string publikuj(std::int64_t numer, const std::string& program,
-                         const std::string& magazyn = {}, std::vector<std::string> adresy = {});
+                         const std::string& magazyn = {}, std::vector<std::string> adresy = {},
+                         const std::string& gra = {});
 
     // The environment each start gets: the test's own without ZIMBREL_ names, on this X
     // server, with pictures, scripted clicks (empty value), the game's report file, a limit on

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "tests/e2e/stanowisko.h"
@@ -74,6 +75,17 @@ std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::st
 ::testing::AssertionResult czekajNaObraz(const std::string& plik) {
     czekaj([&] { return bool(obrazEkranu(plik)); }, 20s);
     return obrazEkranu(plik);
+}
+
+// Serves every file of the store folder `magazyn` from the fault server below "/aktualizacje/",
+// each with the answer `odpowiedz` gives for its path in the store and its bytes.
+void podajMagazyn(SerwerUsterek& serwer, const std::string& magazyn,
+                  const std::function<Odpowiedz(const std::string&, const std::string&)>& odpowiedz) {
+    for (const auto& w : fs::recursive_directory_iterator(magazyn)) {
+        if (!w.is_regular_file()) continue;
+        std::string sciezka = fs::relative(w.path(), magazyn).string();
+        serwer.ustaw("/aktualizacje/" + sciezka, odpowiedz(sciezka, wczytaj(w.path().string())));
+    }
 }
 
 bool istnieje(const std::string& sciezka) {
@@ -192,6 +204,52 @@ TEST_P(KonczacaGra, EndsRightAfterStarting) {
 INSTANTIATE_TEST_SUITE_P(Kody, KonczacaGra,
                          ::testing::Values(KoniecGry{"blad", 1}, KoniecGry{"koniec", 0}),
                          [](const auto& i) { return std::string(i.param.tryb); });
+
+// A release without the game: the launch fails, the log says why, and the Game closed screen
+// comes up.
+TEST_F(StartProgram, GameThatCannotBeLaunchedShowsGameClosed) {
+    const std::string bezGry = tmp / "bez-gry";
+    fs::create_directories(bezGry + "/dane");
+    zapiszPlik(bezGry + "/dane/opis.txt", "tylko dane\n");
+    ASSERT_EQ(publikuj(1, programZbudowany(), {}, {}, bezGry), "");
+    uruchom({"--folder", dane, "--adres", adres, "--cel", fs::path(pakietZbudowany()).parent_path(),
+             "--po-angielsku"});
+    auto ekran = czekajNaLog("okno: The game closed right after starting", dlugo);
+    ASSERT_TRUE(ekran);
+    ASSERT_GE(*ekran, 1u);
+    const std::string powod = log()[*ekran - 1];
+    EXPECT_TRUE(powod.starts_with("nie można uruchomić gry: ")) << powod;
+    EXPECT_GT(powod.size(), std::string("nie można uruchomić gry: ").size());
+    EXPECT_TRUE(czekajNaObraz(zrzut("The game closed right after starting")));
+    EXPECT_EQ(raporty().size(), 0u);
+}
+
+// No server and nothing installed: the screen offers only Try again; once the server answers,
+// the scripted click's retry installs the game and starts it.
+TEST_F(StartProgram, FirstCheckWithoutServerTriesAgain) {
+    SerwerUsterek usterki;
+    ASSERT_TRUE(usterki.dziala());
+    const std::string magazyn = tmp / "magazyn";
+    const std::string adresUsterek = usterki.adres() + "aktualizacje/";
+    ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
+    podajMagazyn(usterki, magazyn,
+                 [](const std::string&, const std::string& t) { return Odpowiedz::zwykla(200, t); });
+    const std::string wydanie = "/aktualizacje/wydanie-mac.txt";
+    usterki.ustaw(wydanie, Odpowiedz::zerwana());
+    fs::create_directories(dane);
+    Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
+                             fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"},
+                            {{"ZIMBREL_GRA_TRYB", "koniec"}});
+    auto ekran = czekajNaLog("okno: Can't reach the server", dlugo);
+    ASSERT_TRUE(ekran);
+    EXPECT_TRUE(czekajNaObraz(zrzut("Can't reach the server")));
+    usterki.ustaw(wydanie, Odpowiedz::zwykla(200, wczytaj(magazyn + "/wydanie-mac.txt")));
+
+    EXPECT_TRUE(czekajNaLog("gra gotowa, wydanie 1", dlugo, *ekran));
+    EXPECT_EQ(start.czekajNaKoniec(dlugo), 0);
+    EXPECT_EQ(raporty().size(), 1u);
+    EXPECT_TRUE(teSamePliki(zrodloGry(), dane + "/gra"));
+}
 
 // No server but an intact installation: the screen says so and offers Play, which the scripted
 // click presses; the game starts from the files it has.
@@ -349,14 +407,10 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
     const std::string magazyn = tmp / "magazyn";
     const std::string adresUsterek = usterki.adres() + "aktualizacje/";
     ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
-    for (const auto& w : fs::recursive_directory_iterator(magazyn)) {
-        if (!w.is_regular_file()) continue;
-        std::string sciezka = fs::relative(w.path(), magazyn).string();
-        std::string tresc = wczytaj(w.path().string());
-        usterki.ustaw("/aktualizacje/" + sciezka,
-                      sciezka.starts_with("k/") ? Odpowiedz::zatrzymana(tresc, tresc.size() / 2)
-                                                : Odpowiedz::zwykla(200, tresc));
-    }
+    podajMagazyn(usterki, magazyn, [](const std::string& sciezka, const std::string& tresc) {
+        return sciezka.starts_with("k/") ? Odpowiedz::zatrzymana(tresc, tresc.size() / 2)
+                                         : Odpowiedz::zwykla(200, tresc);
+    });
     Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
                              fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
     ASSERT_TRUE(czekaj([&] { return fs::exists(zrzut("pobieranie")); }, dlugo)) << "no download";
