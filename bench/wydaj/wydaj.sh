@@ -5,13 +5,13 @@
 # and a one-byte insertion add. Not a test; run it by hand on a quiet machine.
 #
 # Usage: bench/wydaj/wydaj.sh [BUILD-FOLDER] [LEVEL]      (defaults: build, 6)
-# Needs: zimbrel-wydaj in BUILD-FOLDER, zstd, casync, openssl, python3. Uses $TMPDIR (about 4 GiB).
+# Needs: zimbrel-wydaj in BUILD-FOLDER, zstd, casync, openssl, python3, GNU time. Uses $TMPDIR (about 4 GiB).
 set -euo pipefail
 zrodla=$(cd "$(dirname "$0")/../.." && pwd)
 budowa=$(cd "${1:-$zrodla/build}" && pwd)
 poziom=${2:-6}
 narzedzie="$budowa/zimbrel-wydaj"
-for p in "$narzedzie" zstd casync openssl python3; do
+for p in "$narzedzie" zstd casync openssl python3 /usr/bin/time; do
   command -v "$p" >/dev/null || { echo "wydaj.sh: $p is missing" >&2; exit 1; }
 done
 
@@ -79,13 +79,15 @@ find "$gra" -type f -print0 | xargs -0 cat >/dev/null
 
 # zimbrel-wydaj
 t0=$(teraz)
-"$narzedzie" wydaj --klucz "$tmp/klucz.pem" --gra "$gra" --program "$tmp/program" --numer 1 \
+/usr/bin/time -f %M -o "$tmp/pamiec.txt" \
+  "$narzedzie" wydaj --klucz "$tmp/klucz.pem" --gra "$gra" --program "$tmp/program" --numer 1 \
   --poziom "$poziom" "$tmp/magazyn" >"$tmp/wydaj1.txt"
 t1=$(teraz)
 s_wydaj=$(sekundy "$t0" "$t1")
 m_wydaj=$(rozmiar "$tmp/magazyn")
 obiekty=$(find "$tmp/magazyn/k" -type f | wc -l)
 kawalki=$(awk '/chunks$/ {print $(NF-1)}' "$tmp/wydaj1.txt")
+pamiec=$(awk '{printf "%.0f", $1 / 1024}' "$tmp/pamiec.txt")
 
 t0=$(teraz)
 "$narzedzie" sprawdz --klucz "$tmp/klucz.pem" "$tmp/magazyn" >/dev/null
@@ -155,6 +157,7 @@ game executable), 250 MiB of text, 250 MiB of structured binary records, 4000 sm
 
 | zimbrel-wydaj, after the first release | result |
 |---|---|
+| peak memory of the first run ($(nproc) packing threads, chunks of at most 4 MiB) | $pamiec MiB |
 | sprawdz of the whole store | $s_sprawdz s |
 | the same folder again | $s_znowu s, $nowe_znowu new objects |
 | one byte inserted in the middle of the 300 MiB archive | $nowe_wstawka new objects (the manifest among them), $(mib "$bajty_wstawka") MiB written |

@@ -16,6 +16,7 @@
 #include "engine/skrot.h"
 #include "release/kawalek.h"
 #include "tools/wydaj/klucz.h"
+#include "tools/wydaj/odczyt.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel {
@@ -23,46 +24,25 @@ namespace {
 
 constexpr std::int64_t najwiecejWydania = 65536;
 
-// Closes a descriptor when it goes out of scope.
-struct Deskryptor {
-    int fd;
-    ~Deskryptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The content of the store's file `sciezka` when it is a regular file of at most `limit` bytes;
 // nothing with `blad` set otherwise.
 std::optional<std::string> czytaj(const std::string& magazyn, const std::string& sciezka,
                                   std::int64_t limit, std::string* blad) {
-    std::string plik = magazyn + "/" + sciezka;
-    Deskryptor d{::open(plik.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st;
-    if (d.fd < 0 || ::fstat(d.fd, &st) != 0) {
-        *blad = sciezka + ": " + (errno == ENOENT ? "missing" : std::strerror(errno));
-        return std::nullopt;
+    BladOdczytu b;
+    auto dane = czytajCaly(magazyn + "/" + sciezka, limit, &b);
+    if (dane) return dane;
+    switch (b.co) {
+        case BladOdczytu::otwarcie:
+            *blad = sciezka + ": " + (b.errnoBledu == ENOENT ? "missing" : std::strerror(b.errnoBledu));
+            break;
+        case BladOdczytu::nieZwykly: *blad = sciezka + ": not a regular file"; break;
+        case BladOdczytu::zaDuzy:
+            *blad = sciezka + ": " + std::to_string(b.rozmiar) + " bytes, more than the " +
+                    std::to_string(limit) + " a client accepts";
+            break;
+        case BladOdczytu::czytanie: *blad = sciezka + ": cannot read"; break;
     }
-    if (!S_ISREG(st.st_mode)) {
-        *blad = sciezka + ": not a regular file";
-        return std::nullopt;
-    }
-    if (st.st_size > limit) {
-        *blad = sciezka + ": " + std::to_string(st.st_size) + " bytes, more than the " +
-                std::to_string(limit) + " a client accepts";
-        return std::nullopt;
-    }
-    std::string dane(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t mam = 0;
-    while (mam < dane.size()) {
-        ssize_t n = ::read(d.fd, dane.data() + mam, dane.size() - mam);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *blad = sciezka + ": cannot read";
-            return std::nullopt;
-        }
-        mam += static_cast<std::size_t>(n);
-    }
-    return dane;
+    return std::nullopt;
 }
 
 // The plain bytes of an object of the store, checked as a client checks them: the stored size

@@ -25,6 +25,7 @@
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/krojenie.h"
 #include "tools/wydaj/magazyn.h"
+#include "tools/wydaj/odczyt.h"
 #include "tools/wydaj/pakowanie.h"
 #include "tools/wydaj/teksty.h"
 
@@ -39,44 +40,28 @@ constexpr std::int64_t najwiecejWydania = 65536;
 
 constexpr char plikWydania[] = "wydanie-mac.txt";
 
-// Closes a descriptor when it goes out of scope.
-struct Deskryptor {
-    int fd;
-    ~Deskryptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// The whole content of a regular file of at most `limit` bytes, or nothing with `blad` set.
+// The whole content of a regular file of at most `limit` bytes, or nothing with `blad` set to
+// the file's name and the reason.
 std::optional<std::string> czytajCaly(const std::string& plik, std::int64_t limit,
                                       std::string* blad) {
-    Deskryptor d{::open(plik.c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st;
-    if (d.fd < 0 || ::fstat(d.fd, &st) != 0) {
-        *blad = plik + ": cannot open: " + std::strerror(errno);
-        return std::nullopt;
+    BladOdczytu b;
+    auto dane = czytajCaly(plik, limit, &b);
+    if (dane) return dane;
+    switch (b.co) {
+        case BladOdczytu::otwarcie:
+            *blad = plik + ": cannot open: " + std::strerror(b.errnoBledu);
+            break;
+        case BladOdczytu::nieZwykly: *blad = plik + ": not a regular file"; break;
+        case BladOdczytu::zaDuzy:
+            *blad = plik + ": " + std::to_string(b.rozmiar) + " bytes, more than the " +
+                    std::to_string(limit) + " allowed";
+            break;
+        case BladOdczytu::czytanie:
+            *blad = plik + ": cannot read: " +
+                    (b.errnoBledu ? std::strerror(b.errnoBledu) : "file shrank");
+            break;
     }
-    if (!S_ISREG(st.st_mode)) {
-        *blad = plik + ": not a regular file";
-        return std::nullopt;
-    }
-    if (st.st_size > limit) {
-        *blad = plik + ": " + std::to_string(st.st_size) + " bytes, more than the " +
-                std::to_string(limit) + " allowed";
-        return std::nullopt;
-    }
-    std::string dane(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t mam = 0;
-    while (mam < dane.size()) {
-        ssize_t n = ::read(d.fd, dane.data() + mam, dane.size() - mam);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *blad = plik + ": cannot read: " + (n < 0 ? std::strerror(errno) : "file shrank");
-            return std::nullopt;
-        }
-        mam += static_cast<std::size_t>(n);
-    }
-    return dane;
+    return std::nullopt;
 }
 
 // SHA-256 of a file fed piece by piece, as the same text that `skrotDanych` gives.

@@ -194,6 +194,11 @@ TEST(WydawcaTest, RefusesBadInputBeforeWritingAnything) {
          "nie-ma: No such file"},
         {"missing program", [](Stanowisko& s, UstawieniaWydania& u) { u.program = s.f / "brak"; },
          "brak: cannot open"},
+        {"program over the reader's limit",
+         [](Stanowisko& s, UstawieniaWydania&) {
+             std::filesystem::resize_file(s.program, 67108864);
+         },
+         "67108864 bytes, more than the 67108863 allowed"},
         {"empty program", [](Stanowisko& s, UstawieniaWydania&) { zapiszPlik(s.program, ""); },
          "the start program is empty"},
         {"number 0", [](Stanowisko&, UstawieniaWydania& u) { u.numer = 0; }, "at least 1"},
