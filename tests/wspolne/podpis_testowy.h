@@ -1,12 +1,14 @@
 // Test-side signing of release descriptors with a P-256 key, as the publishing side does it.
 #pragma once
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,6 +27,15 @@ class KluczTestowy {
             k_.reset(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
             std::fclose(f);
         }
+    }
+
+    // Reads a PEM private key held in memory (a fixed test key).
+    static KluczTestowy zPem(std::string_view pem) {
+        KluczTestowy k(nullptr);
+        std::unique_ptr<BIO, void (*)(BIO*)> bio(
+            BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free_all);
+        if (bio) k.k_.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+        return k;
     }
 
     bool dziala() const { return k_ != nullptr; }
@@ -76,6 +87,8 @@ class KluczTestowy {
     }
 
   private:
+    explicit KluczTestowy(std::nullptr_t) {}
+
     struct Usun {
         void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
     };
