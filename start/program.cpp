@@ -53,6 +53,16 @@ Program::Program()
 
 Program::~Program() {
     zachowaj(std::move(gra_));
+    // Once every run has handed back its result, a thread still unwinding must not race the
+    // exit; a run still going is left to the process's end, as the quit does not wait for it.
+    polaczWatki();
+    for (auto& w : watki_) w.detach();
+}
+
+void Program::polaczWatki() {
+    if (trwaBieg()) return;
+    for (auto& w : watki_) w.join();
+    watki_.clear();
 }
 
 bool Program::czyGraDziala() { return platforma::dzialaGra(); }
@@ -108,8 +118,9 @@ void Program::sprawdz(bool napraw) {
 
     const bool zGry = ustawienia().flaga("--z-gry");
     const bool bezProgramu = bezProgramu_;
+    polaczWatki();
     ++biegi_;
-    std::thread([this, a = a_, postep, zGry, napraw, bezProgramu] {
+    watki_.emplace_back([this, a = a_, postep, zGry, napraw, bezProgramu] {
         if (zGry) {
             for (int i = 0; i < 100; ++i) {
                 if (czyGraDziala()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -118,7 +129,7 @@ void Program::sprawdz(bool napraw) {
         Stan stan = a->aktualizuj(napraw, bezProgramu, *postep);
         QMetaObject::invokeMethod(this, [this, stan] { pokazWynik(stan); }, Qt::QueuedConnection);
         --biegi_;
-    }).detach();
+    });
 }
 
 void Program::pokazWynik(Stan stan) {

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/aktualizacja.h"
 #include "ui/co.h"
@@ -33,7 +35,8 @@ public:
     // instance took over), and quits the event loop without waiting for the run.
     void zakoncz();
 
-    // True while a run thread has not yet handed back its result.
+    // True while a run thread has not yet handed back its result. The process must then end
+    // without destroying the program (the thread still uses it).
     static bool trwaBieg() { return biegi_.load() > 0; }
 
     // The answer of the running-game test: some game folder's game is running.
@@ -53,6 +56,8 @@ private:
     void graZamknieta(int kod);
     void uruchomNowyProgram();
     void zatrzymajZegar();
+    // Joins the run threads once none is still running; does nothing while one is.
+    void polaczWatki();
 
     OknoProgramu okno_;
     std::shared_ptr<Aktualizacja> a_;
@@ -62,6 +67,9 @@ private:
     bool bezProgramu_;
     bool przekazano_ = false;
     const std::string aplikacje_;
+    // Run threads that have not been joined; a thread is joined only once it has handed back
+    // its result, so joining waits for its last few instructions, never for a run.
+    std::vector<std::thread> watki_;
 
     static std::atomic<int> biegi_;
 };
