@@ -73,14 +73,19 @@ TEST(NowaInstancjaTest, StartsDetachedInOwnSession) {
     auto dawnyUsr2 = ::signal(SIGUSR2, SIG_IGN);
 
     const char* skrypt =
-        "r=$1; shift; f0=$(readlink /proc/$$/fd/0); f1=$(readlink /proc/$$/fd/1);"
+        // The signal masks first, with builtins only: the shell blocks signals of its own
+        // around the commands it forks.
+        "r=$1; shift; while read -r k v; do case $k in SigBlk:|SigIgn:) printf '%s\\t%s\\n' \"$k\" "
+        "\"$v\";;"
+        " esac; done < /proc/$$/status > \"$r.sig\"; f0=$(readlink /proc/$$/fd/0); f1=$(readlink "
+        "/proc/$$/fd/1);"
         " f2=$(readlink /proc/$$/fd/2); {"
         " echo \"pid $$\"; echo \"stat $(cat /proc/$$/stat)\";"
         " for a in \"$@\"; do echo \"arg [$a]\"; done;"
         " env | sed 's/^/env /';"
         " echo \"fd0 $f0\"; echo \"fd1 $f1\"; echo \"fd2 $f2\";"
         " for f in /proc/$$/fd/*; do echo \"link $(readlink $f)\"; done;"
-        " grep -E '^Sig(Blk|Ign)' /proc/$$/status;"
+        " cat \"$r.sig\";"
         " echo \"cwd $(pwd)\"; } > \"$r.tmp\"; mv \"$r.tmp\" \"$r\"";
     Otwarcie o = otworzNowaInstancje("/bin/sh",
                                      {"-c", skrypt, "sh", raport, "dwa slowa", "", "--po-wymianie"},
