@@ -90,6 +90,11 @@ class Aktualizacja {
     Stan planujIOdbuduj(const std::string& tekst, const Cel& cel, bool napraw, Postep& postep);
     Stan odbuduj(const std::string& tekst, const Spis& mapa, const Cel& cel,
                  const std::vector<std::string>& doPobrania, std::int64_t rozmiar, Postep& postep);
+    // Rebuild copies of `doPobrania` (of `rozmiar` bytes) made, filled and checked; their
+    // descriptors are closed on return. Dropped files standing where folders must be are added
+    // to `zajete`. `gotowe` when every copy verified.
+    Stan odbudujCzesc(const Spis& mapa, const Cel& cel, const std::vector<std::string>& doPobrania,
+                      std::int64_t rozmiar, std::vector<std::string>& zajete, Postep& postep);
 
     std::int64_t numer_ = 0;
     std::int64_t potrzeba_ = 0;

@@ -35,6 +35,21 @@ void podniesLimitPlikow() {
     ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// Descriptors kept free for everything but the rebuild files: the network's connections, the
+// old file being reused, the log, and what the process holds besides.
+constexpr rlim_t zapasDeskryptorow = 512;
+
+// How many rebuild files may be open at once under the open-file limit: the limit less the
+// reserve, at least 64.
+std::size_t plikowNaCzesc() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return static_cast<std::size_t>(-1);
+    }
+    return static_cast<std::size_t>(std::max<rlim_t>(limit.rlim_cur, 64 + zapasDeskryptorow) -
+                                    zapasDeskryptorow);
+}
+
 // Permission bits of a game file: executables of an application bundle get 0755.
 mode_t trybPliku(const std::string& sciezka) {
     return sciezka.find(".app/Contents/MacOS/") != std::string::npos ? 0755 : 0644;
@@ -95,16 +110,12 @@ void zwolnijFolder(const std::string& gra, const std::string& sciezka, const Spi
 
 }  // namespace
 
-Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel& cel,
-                           const std::vector<std::string>& doPobrania, std::int64_t rozmiar,
-                           Postep& postep) {
+Stan Aktualizacja::odbudujCzesc(const Spis& mapa, const Cel& cel,
+                                const std::vector<std::string>& doPobrania, std::int64_t rozmiar,
+                                std::vector<std::string>& zajete, Postep& postep) {
     postep.etap(2, rozmiar);
-    podniesLimitPlikow();
-
-    // Every rebuild file stays open until the run ends, whatever the outcome.
     std::vector<std::pair<std::string, Deskryptor>> otwarte;
     std::vector<std::string> kopie;  // each open file's path
-    std::vector<std::string> zajete;  // dropped files standing where folders must be
     std::vector<Zadanie> kolejka;
     for (const auto& sciezka : doPobrania) {
         if (siec.stop()) return Stan::brakSieci;
@@ -166,6 +177,31 @@ Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel
         ::fchmod(plikNowy.fd(), trybPliku(sciezka));
         postep.dodaj(plik.ile);
     }
+    return Stan::gotowe;
+}
+
+Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel& cel,
+                           const std::vector<std::string>& doPobrania, std::int64_t rozmiar,
+                           Postep& postep) {
+    podniesLimitPlikow();
+    // Every rebuild file of a part stays open until the part is checked. All files form one
+    // part unless they would not fit under the open-file limit; then each part takes as many
+    // as fit, and the checked copies wait for the common move into place.
+    const std::size_t naCzesc = plikowNaCzesc();
+    std::vector<std::string> zajete;  // dropped files standing where folders must be
+    std::size_t od = 0;
+    do {
+        std::size_t ile = std::min(naCzesc, doPobrania.size() - od);
+        std::vector<std::string> czesc(doPobrania.begin() + od, doPobrania.begin() + od + ile);
+        std::int64_t rozmiarCzesci = rozmiar;
+        if (ile < doPobrania.size()) {
+            rozmiarCzesci = 0;
+            for (const auto& sciezka : czesc) rozmiarCzesci += mapa.at(sciezka).ile;
+        }
+        Stan s = odbudujCzesc(mapa, cel, czesc, rozmiarCzesci, zajete, postep);
+        if (s != Stan::gotowe) return s;
+        od += ile;
+    } while (od < doPobrania.size());
 
     if (!doPobrania.empty()) {
         if (graDziala_ && graDziala_()) return Stan::graDziala;

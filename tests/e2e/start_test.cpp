@@ -79,8 +79,9 @@ std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::st
 
 // Serves every file of the store folder `magazyn` from the fault server below "/aktualizacje/",
 // each with the answer `odpowiedz` gives for its path in the store and its bytes.
-void podajMagazyn(SerwerUsterek& serwer, const std::string& magazyn,
-                  const std::function<Odpowiedz(const std::string&, const std::string&)>& odpowiedz) {
+void podajMagazyn(
+    SerwerUsterek& serwer, const std::string& magazyn,
+    const std::function<Odpowiedz(const std::string&, const std::string&)>& odpowiedz) {
     for (const auto& w : fs::recursive_directory_iterator(magazyn)) {
         if (!w.is_regular_file()) continue;
         std::string sciezka = fs::relative(w.path(), magazyn).string();
@@ -232,8 +233,9 @@ TEST_F(StartProgram, FirstCheckWithoutServerTriesAgain) {
     const std::string magazyn = tmp / "magazyn";
     const std::string adresUsterek = usterki.adres() + "aktualizacje/";
     ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
-    podajMagazyn(usterki, magazyn,
-                 [](const std::string&, const std::string& t) { return Odpowiedz::zwykla(200, t); });
+    podajMagazyn(usterki, magazyn, [](const std::string&, const std::string& t) {
+        return Odpowiedz::zwykla(200, t);
+    });
     const std::string wydanie = "/aktualizacje/wydanie-mac.txt";
     usterki.ustaw(wydanie, Odpowiedz::zerwana());
     fs::create_directories(dane);

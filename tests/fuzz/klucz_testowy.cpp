@@ -26,6 +26,8 @@ const KluczWydania& kluczTestowy() {
     return publiczny;
 }
 
-std::string podpiszTestowo(std::string_view wiadomosc) { return klucz().podpisz(wiadomosc); }
+std::string podpiszTestowo(std::string_view wiadomosc) {
+    return klucz().podpisz(wiadomosc);
+}
 
 }  // namespace zimbrel::fuzz

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,7 +119,8 @@ inline std::string adresBezSerwera() {
 }
 
 // The update driver of this build as a child process, stdout to a file, stderr discarded;
-// `srodowisko` ("NAME=value") adds to the environment or replaces a variable of that name.
+// `srodowisko` ("NAME=value") adds to the environment or replaces a variable of that name;
+// `limitPlikow`, when not 0, is its open-file limit (soft and hard).
 // The destructor kills it and reaps it if it still runs.
 class Sterownik {
   public:
@@ -129,7 +131,8 @@ class Sterownik {
     };
 
     Sterownik(const std::string& dane, const std::string& adres, const std::string& ca,
-              const std::vector<std::string>& srodowisko = {}, bool napraw = false)
+              const std::vector<std::string>& srodowisko = {}, bool napraw = false,
+              rlim_t limitPlikow = 0)
         : wyjscie_(dane + ".wyjscie") {
         std::string program = std::string(ZIMBREL_BUDOWA) + "/bench/zimbrel-aktualizuj";
         std::vector<std::string> argumenty = {program, "--folder", dane, "--adres",
@@ -157,6 +160,10 @@ class Sterownik {
             int nic = ::open("/dev/null", O_WRONLY);
             if (out >= 0) ::dup2(out, 1);
             if (nic >= 0) ::dup2(nic, 2);
+            if (limitPlikow) {
+                rlimit limit{limitPlikow, limitPlikow};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
             ::execve(program.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }

@@ -214,6 +214,30 @@ TEST_F(UsterkiDysku, FolderStandingWhereAFileMustGo) {
     if (!HasFailure()) tabela.zapisz();
 }
 
+// More files to rebuild than the open-file limit lets the driver hold open at once: they are
+// built and checked in parts, moved into place together, and nothing is left over.
+TEST_F(UsterkiDysku, MoreFilesThanTheOpenFileLimit) {
+    const std::string zrodlo = w.tmp / "wiele";
+    const int plikow = 1500;
+    for (int i = 0; i < plikow; ++i) {
+        w.poloz(zrodlo, "male/p" + std::to_string(i) + ".txt", std::to_string(i) + "\n");
+    }
+    w.poloz(zrodlo, "data/duzy.pak", losowe(3 << 20, 9));
+    ASSERT_EQ(w.wydajZ(zrodlo, 2), "");
+    const rlim_t limit = 1024;
+    Sterownik s(dane, w.nginx->adresHttps(), w.nginx->plikCA(), {}, false, limit);
+    EXPECT_EQ(s.czekaj().stan, "gotowe");
+    EXPECT_EQ(roznice(plikiGry(dane), pliki(zrodlo)), "");
+    EXPECT_EQ(uruchomSterownik(dane, w.nginx->adresHttps(), w.nginx->plikCA()).stan, "gotowe");
+
+    Wyniki tabela("dysk-limit-plikow");
+    tabela.wiersz("Descriptors",
+                  "first installation of " + std::to_string(plikow + 1) +
+                      " files under an open-file limit of " + std::to_string(limit),
+                  1, "held: gotowe, every file byte-equal, nothing left beside them");
+    if (!HasFailure()) tabela.zapisz();
+}
+
 // Many runs of every kind in one process: the open descriptors come back to where they were.
 TEST_F(UsterkiDysku, DescriptorsNeverLeak) {
     zainstaluj();

@@ -33,14 +33,19 @@ std::optional<std::string> czytaj(const std::string& magazyn, const std::string&
     if (dane) return dane;
     switch (b.co) {
         case BladOdczytu::otwarcie:
-            *blad = sciezka + ": " + (b.errnoBledu == ENOENT ? "missing" : std::strerror(b.errnoBledu));
+            *blad =
+                sciezka + ": " + (b.errnoBledu == ENOENT ? "missing" : std::strerror(b.errnoBledu));
             break;
-        case BladOdczytu::nieZwykly: *blad = sciezka + ": not a regular file"; break;
+        case BladOdczytu::nieZwykly:
+            *blad = sciezka + ": not a regular file";
+            break;
         case BladOdczytu::zaDuzy:
             *blad = sciezka + ": " + std::to_string(b.rozmiar) + " bytes, more than the " +
                     std::to_string(limit) + " a client accepts";
             break;
-        case BladOdczytu::czytanie: *blad = sciezka + ": cannot read"; break;
+        case BladOdczytu::czytanie:
+            *blad = sciezka + ": cannot read";
+            break;
     }
     return std::nullopt;
 }

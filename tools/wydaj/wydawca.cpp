@@ -51,7 +51,9 @@ std::optional<std::string> czytajCaly(const std::string& plik, std::int64_t limi
         case BladOdczytu::otwarcie:
             *blad = plik + ": cannot open: " + std::strerror(b.errnoBledu);
             break;
-        case BladOdczytu::nieZwykly: *blad = plik + ": not a regular file"; break;
+        case BladOdczytu::nieZwykly:
+            *blad = plik + ": not a regular file";
+            break;
         case BladOdczytu::zaDuzy:
             *blad = plik + ": " + std::to_string(b.rozmiar) + " bytes, more than the " +
                     std::to_string(limit) + " allowed";
