@@ -195,10 +195,7 @@ def main():
          f"Page cache: {V['pamiec podreczna']}. Ratios are Zimbrel's time (or bytes) over the "
          "tool's: below 1× Zimbrel is faster (or smaller). Both stores pack with zstd level 3.", "",
          f"Small files: {V['malych']}. The open-file limit here is {V['limit plikow']} (raised "
-         "as far as allowed, the same for every tool); the engine keeps every file it rebuilds "
-         "open until the run ends, one descriptor per game file, so the game has only as many "
-         "small files as fit under the limit. A Zimbrel installation of 20000 one-byte files "
-         f"under this limit ended in: {V['proba limitu']}.", "",
+         "as far as allowed, the same for every tool).", "",
          "| tool | version |", "|---|---|"]
     for k in ("zimbrel", "casync", "rsync", "zsync", "curl", "openssl", "sha256sum", "nginx"):
         w.append(f"| {k} | {V[k]} |")
