@@ -1,5 +1,8 @@
 #include "engine/aktualizacja.h"
 
+#include <fcntl.h>
+
+#include "engine/deskryptor.h"
 #include "engine/planowanie.h"
 #include "engine/pliki.h"
 #include "engine/skrot.h"
@@ -29,10 +32,15 @@ Aktualizacja::Aktualizacja(const std::string& folder, std::vector<std::string> a
 }
 
 bool Aktualizacja::sladyZgodne() const {
+    // Both maps are in path order: one walk through the records instead of a search per file.
+    if (spis_.empty()) return true;
+    auto zapisany = slady_.begin();
+    Deskryptor folder(::open(gra.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.otwarty()) return false;
     for (const auto& [sciezka, plik] : spis_) {
-        auto zapisany = slady_.find(sciezka);
-        if (zapisany == slady_.end()) return false;
-        auto teraz = sladPliku(gra + sciezka);
+        while (zapisany != slady_.end() && zapisany->first < sciezka) ++zapisany;
+        if (zapisany == slady_.end() || zapisany->first != sciezka) return false;
+        auto teraz = sladPliku(folder.fd(), sciezka.c_str());
         if (!teraz || !(*teraz == zapisany->second)) return false;
     }
     return true;

@@ -24,4 +24,8 @@ using Slady = std::map<std::string, Slad>;
 // query fails or the entry is not a regular file. Reads metadata only.
 std::optional<Slad> sladPliku(const std::string& sciezka);
 
+// The same for `sciezka` relative to the open folder `folder` (a descriptor), which spares the
+// kernel the walk down to that folder for every file.
+std::optional<Slad> sladPliku(int folder, const char* sciezka);
+
 }  // namespace zimbrel

@@ -20,12 +20,20 @@ std::optional<StanLokalny> czytajStanLokalny(std::string_view tekst, std::string
     StanLokalny stan;
     stan.numer = *numer;
     for (std::size_t i = 1; i < linie.size(); ++i) {
-        auto w = slowa(linie[i]);
-        if (w.size() == 4 && w[0] == "f") {
-            auto ile = liczba(w[1]);
+        std::string_view w[4];
+        std::size_t ile = slowa(linie[i], w, 4);
+        if (ile == 4 && w[0] == "f") {
+            auto rozmiar = liczba(w[1]);
             auto czas = liczba(w[2]);
-            if (ile && czas && *ile >= 0) stan.slady[std::string(w[3])] = Slad{*ile, *czas};
-        } else if (w.size() == 2 && w[0] == "adres") {
+            if (rozmiar && czas && *rozmiar >= 0) {
+                // Records usually come in path order: then each goes at the end.
+                if (stan.slady.empty() || stan.slady.rbegin()->first < w[3]) {
+                    stan.slady.emplace_hint(stan.slady.end(), w[3], Slad{*rozmiar, *czas});
+                } else {
+                    stan.slady[std::string(w[3])] = Slad{*rozmiar, *czas};
+                }
+            }
+        } else if (ile == 2 && w[0] == "adres") {
             stan.adresy.emplace_back(w[1]);
         }
     }

@@ -9,7 +9,7 @@ namespace {
 constexpr std::int64_t kNajwiekszyKawalek = 33554432;  // 2^25
 
 bool skrot(std::string_view s) {
-    return zHex(s, 32).has_value();
+    return poprawnyHex(s, 32);
 }
 
 bool znakSciezki(char c) {
@@ -40,20 +40,22 @@ std::optional<Spis> czytajSpis(std::string_view dane) {
     // Stores the open file; false when its chunks do not add up to its length.
     auto zamknij = [&]() {
         if (suma != plik.ile) return false;
-        spis.emplace(std::move(sciezka), std::move(plik));
+        spis.emplace_hint(spis.end(), std::move(sciezka), std::move(plik));
         sciezka.clear();
         plik = Plik{};
         return true;
     };
 
     for (std::size_t i = 1; i < linie.size(); ++i) {
-        std::vector<std::string_view> s = slowa(linie[i]);
-        if (s.size() != 4 || !skrot(s[1])) return std::nullopt;
+        std::string_view s[4];
+        if (slowa(linie[i], s, 4) != 4 || !skrot(s[1])) return std::nullopt;
         std::optional<std::int64_t> ile = liczba(s[2]);
         if (!ile || *ile < 0) return std::nullopt;
         if (s[0] == "p") {
             if (!sciezka.empty() && !zamknij()) return std::nullopt;
-            if (!sciezkaDozwolona(s[3]) || spis.count(std::string(s[3]))) return std::nullopt;
+            // Paths usually come in order: a later one cannot be a repeat.
+            bool poKolei = spis.empty() || spis.rbegin()->first < s[3];
+            if (!sciezkaDozwolona(s[3]) || (!poKolei && spis.count(s[3]))) return std::nullopt;
             sciezka = std::string(s[3]);
             plik = Plik{std::string(s[1]), *ile, {}};
             suma = 0;

@@ -22,7 +22,7 @@ struct Plik {
 };
 
 // Path (relative to the game folder) to file. Kept sorted so the engine walks it in path order.
-using Spis = std::map<std::string, Plik>;
+using Spis = std::map<std::string, Plik, std::less<>>;
 
 // Reads a manifest text in one pass; nothing on any violation, with no partial result.
 std::optional<Spis> czytajSpis(std::string_view dane);

@@ -1,5 +1,7 @@
 #include "release/tekst.h"
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace zimbrel {
@@ -32,6 +34,14 @@ bool poprawneUtf8(std::string_view dane) {
     const std::size_t n = dane.size();
     std::size_t i = 0;
     while (i < n) {
+        // Plain ASCII, eight bytes at a time.
+        while (n - i >= 8) {
+            std::uint64_t osiem;
+            std::memcpy(&osiem, p + i, 8);
+            if (osiem & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i == n) break;
         unsigned char b = p[i];
         if (b < 0x80) {
             ++i;
@@ -85,6 +95,23 @@ std::vector<std::string_view> slowa(std::string_view linia) {
         i = j;
     }
     return wynik;
+}
+
+std::size_t slowa(std::string_view linia, std::string_view* wynik, std::size_t najwiecej) {
+    std::size_t ile = 0;
+    std::size_t i = 0;
+    while (i < linia.size()) {
+        if (linia[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (ile == najwiecej) return najwiecej + 1;
+        std::size_t j = linia.find(' ', i);
+        if (j == std::string_view::npos) j = linia.size();
+        wynik[ile++] = linia.substr(i, j - i);
+        i = j;
+    }
+    return ile;
 }
 
 std::string_view przytnij(std::string_view tekst) {

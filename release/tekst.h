@@ -17,6 +17,10 @@ std::vector<std::string_view> niepusteLinie(std::string_view tekst);
 // The words of `linia`, separated by runs of spaces (U+0020 only; a tab is part of a word).
 std::vector<std::string_view> slowa(std::string_view linia);
 
+// The same words, at most `najwiecej` of them stored into `wynik`: their count, or
+// `najwiecej` + 1 when the line has more. Allocates nothing.
+std::size_t slowa(std::string_view linia, std::string_view* wynik, std::size_t najwiecej);
+
 // `tekst` (valid UTF-8) without Unicode white space and line breaks at either end.
 std::string_view przytnij(std::string_view tekst);
 

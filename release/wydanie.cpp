@@ -83,7 +83,7 @@ std::string podpisDer(const std::string& surowy) {
 
 // A digest word: 64 lowercase hexadecimal characters.
 bool skrot(std::string_view s) {
-    return zHex(s, 32).has_value();
+    return poprawnyHex(s, 32);
 }
 
 bool dlugoscPliku(std::int64_t n) {
@@ -120,13 +120,28 @@ const KluczWydania& kluczWydania() {
     return klucz;
 }
 
+namespace {
+
+// The value of a lowercase hexadecimal digit, or -1.
+int cyfraHex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool poprawnyHex(std::string_view tekst, std::size_t n) {
+    if (tekst.size() != 2 * n) return false;
+    for (char c : tekst) {
+        if (cyfraHex(c) < 0) return false;
+    }
+    return true;
+}
+
 std::optional<std::string> zHex(std::string_view tekst, std::size_t n) {
     if (tekst.size() != 2 * n) return std::nullopt;
-    auto cyfra = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
+    auto cyfra = cyfraHex;
     std::string wynik(n, '\0');
     for (std::size_t i = 0; i < n; ++i) {
         int g = cyfra(tekst[2 * i]), d = cyfra(tekst[2 * i + 1]);
