@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/skrot.h"
+#include "platform/zapis.h"
 
 namespace zimbrel {
 namespace {
@@ -34,7 +35,10 @@ MapaUzycia mapaUzycia(const Plik& stary) {
 bool zapiszNaMiejscu(int uchwyt, std::int64_t miejsce, std::string_view dane) {
     ssize_t n = ::pwrite(uchwyt, dane.data(), dane.size(), static_cast<off_t>(miejsce));
     if (n >= 0 && static_cast<std::size_t>(n) != dane.size()) errno = EIO;
-    return n >= 0 && static_cast<std::size_t>(n) == dane.size();
+    if (n < 0 || static_cast<std::size_t>(n) != dane.size()) return false;
+    // The check's fsync then finds the bytes on their way: the disk works while we hash.
+    platforma::zacznijZapis(uchwyt, miejsce, static_cast<std::int64_t>(dane.size()));
+    return true;
 }
 
 void przygotujKawalek(bool wMiejscu, int uchwyt, std::int64_t& miejsce, const Kawalek& k, int stary,
