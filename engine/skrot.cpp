@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -13,9 +14,11 @@
 namespace zimbrel {
 namespace {
 
-// Reads of 64 KiB keep the buffer in the core's own cache while it is hashed: a third faster
-// than reads of 1 MiB here.
-constexpr std::size_t blok = 65536;
+// One block between two looks at the stop flag.
+constexpr std::size_t blok = 1048576;
+// A block is read in pieces of 64 KiB, which stay in the core's cache while they are hashed: a
+// third faster than reading the whole block at once.
+constexpr std::size_t kes = 65536;
 
 struct ZwolnijKontekst {
     void operator()(EVP_MD_CTX* k) const { EVP_MD_CTX_free(k); }
@@ -61,12 +64,22 @@ std::string skrotPliku(const std::string& sciezka, const Zatrzymanie* stop) {
     Kontekst k = nowySha256();
     if (!k) return {};
     if (stop && stop->stop()) return {};
-    std::vector<unsigned char> bufor(blok);
-    for (;;) {
-        ssize_t n = ::read(plik.fd(), bufor.data(), bufor.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (EVP_DigestUpdate(k.get(), bufor.data(), static_cast<std::size_t>(n)) != 1) return {};
+    std::vector<unsigned char> bufor(kes);
+    for (bool dalej = true; dalej;) {
+        // Up to one block; a failed or empty read ends the loop after it.
+        std::size_t wBloku = 0;
+        while (wBloku < blok) {
+            ssize_t n = ::read(plik.fd(), bufor.data(), std::min(kes, blok - wBloku));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                dalej = false;
+                break;
+            }
+            if (EVP_DigestUpdate(k.get(), bufor.data(), static_cast<std::size_t>(n)) != 1)
+                return {};
+            wBloku += static_cast<std::size_t>(n);
+        }
+        if (wBloku == 0) break;
         if (stop && stop->stop()) return {};
     }
     return zakoncz(k.get());

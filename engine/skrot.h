@@ -12,8 +12,8 @@ namespace zimbrel {
 std::string skrotDanych(std::span<const unsigned char> dane);
 std::string skrotDanych(std::string_view dane);
 
-// The digest text of the file at `sciezka`, read in blocks of 64 KiB (at most 1 MiB) in constant
-// memory.
+// The digest text of the file at `sciezka`, read in 1 MiB blocks (each in 64 KiB pieces) in
+// constant memory.
 // Empty when the file does not open, or when `stop` is given and its flag is raised before the
 // first block or after any block. A read error ends the loop: the result is then the digest
 // of the bytes read before it.
