@@ -27,6 +27,23 @@ bool bialy(char32_t z) {
            z == 0x205F || z == 0x3000;
 }
 
+// Calls `f` with each word of `linia` in order (runs of U+0020 separate them) while it returns
+// true.
+template <typename F>
+void kazdeSlowo(std::string_view linia, F f) {
+    std::size_t i = 0;
+    while (i < linia.size()) {
+        if (linia[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::size_t j = linia.find(' ', i);
+        if (j == std::string_view::npos) j = linia.size();
+        if (!f(linia.substr(i, j - i))) return;
+        i = j;
+    }
+}
+
 }  // namespace
 
 bool poprawneUtf8(std::string_view dane) {
@@ -83,34 +100,23 @@ std::vector<std::string_view> niepusteLinie(std::string_view tekst) {
 
 std::vector<std::string_view> slowa(std::string_view linia) {
     std::vector<std::string_view> wynik;
-    std::size_t i = 0;
-    while (i < linia.size()) {
-        if (linia[i] == ' ') {
-            ++i;
-            continue;
-        }
-        std::size_t j = linia.find(' ', i);
-        if (j == std::string_view::npos) j = linia.size();
-        wynik.push_back(linia.substr(i, j - i));
-        i = j;
-    }
+    kazdeSlowo(linia, [&](std::string_view s) {
+        wynik.push_back(s);
+        return true;
+    });
     return wynik;
 }
 
 std::size_t slowa(std::string_view linia, std::string_view* wynik, std::size_t najwiecej) {
     std::size_t ile = 0;
-    std::size_t i = 0;
-    while (i < linia.size()) {
-        if (linia[i] == ' ') {
-            ++i;
-            continue;
+    kazdeSlowo(linia, [&](std::string_view s) {
+        if (ile == najwiecej) {
+            ++ile;
+            return false;
         }
-        if (ile == najwiecej) return najwiecej + 1;
-        std::size_t j = linia.find(' ', i);
-        if (j == std::string_view::npos) j = linia.size();
-        wynik[ile++] = linia.substr(i, j - i);
-        i = j;
-    }
+        wynik[ile++] = s;
+        return true;
+    });
     return ile;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -341,6 +342,24 @@ class DwaWydania {
     std::string zrodlo1, zrodlo2, magazyn, wzor, program;
     std::unique_ptr<SerwerNginx> nginx;
     Wydanie ostatnie;
+};
+
+// The start the reliability tests share: skipped when this build trusts no key made here;
+// otherwise nginx over the store, both releases' source folders, and release 1 published.
+// A fixture's own SetUp calls this first and stops when it skipped or failed.
+class ZDwomaWydaniami : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
+            GTEST_SKIP() << "this build trusts no key made here";
+        }
+        ASSERT_TRUE(w.przygotuj());
+        w.zrodla();
+        ASSERT_EQ(w.wydajZ(w.zrodlo1, 1), "");
+    }
+    bool gotowe() const { return !IsSkipped() && !HasFatalFailure(); }
+
+    DwaWydania w;
 };
 
 // The game files of a data folder, without the state files and their temporary copies.

@@ -63,19 +63,15 @@ int otwarteDeskryptory() {
     return n - 1;  // the listing's own
 }
 
-class UsterkiDysku : public ::testing::Test {
+class UsterkiDysku : public ZDwomaWydaniami {
   protected:
     void SetUp() override {
-        if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
-            GTEST_SKIP() << "this build trusts no key made here";
-        }
-        ASSERT_TRUE(w.przygotuj());
-        w.zrodla();
+        ZDwomaWydaniami::SetUp();
+        if (!gotowe()) return;
         dane = w.tmp / "dane";
         fs::create_directories(dane);
         ustawSciezkeLogu(w.tmp / "zimbrel-start.log");
         ustawienia.siec.plikCA = w.nginx->plikCA();
-        ASSERT_EQ(w.wydajZ(w.zrodlo1, 1), "");
         for (const auto& [p, t] : pliki(w.zrodlo1)) bajty1 += static_cast<std::int64_t>(t.size());
     }
     void TearDown() override { ustawSciezkeLogu(""); }
@@ -106,7 +102,6 @@ class UsterkiDysku : public ::testing::Test {
     }
     std::string log() { return tresc(w.tmp / "zimbrel-start.log"); }
 
-    DwaWydania w;
     std::string dane;
     UstawieniaSilnika ustawienia;
     std::int64_t bajty1 = 0;

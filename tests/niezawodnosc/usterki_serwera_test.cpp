@@ -107,20 +107,16 @@ const Usterka usterki[] = {
      [](const std::string&) { return std::vector{Odpowiedz::zwykla(503, "")}; }, Stan::brakSieci},
 };
 
-class UsterkiSerwera : public ::testing::TestWithParam<Usterka> {
+class UsterkiSerwera : public ZDwomaWydaniami, public ::testing::WithParamInterface<Usterka> {
   protected:
     void SetUp() override {
-        if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
-            GTEST_SKIP() << "this build trusts no key made here";
-        }
-        ASSERT_TRUE(w.przygotuj());
-        w.zrodla();
+        ZDwomaWydaniami::SetUp();
+        if (!gotowe()) return;
         dane = w.tmp / "dane";
         fs::create_directories(dane);
         ustawSciezkeLogu(dane + "/zimbrel-start.log");
         ustawienia.siec.plikCA = w.nginx->plikCA();
         ustawienia.siec.sekundyBezDanych = 1;
-        ASSERT_EQ(w.wydajZ(w.zrodlo1, 1), "");
         spisStary = *czytajSpis(w.tekstSpisu());
         ASSERT_EQ(uruchom({w.nginx->adresHttps()}), Stan::gotowe);
         ASSERT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo1)), "");
@@ -164,7 +160,6 @@ class UsterkiSerwera : public ::testing::TestWithParam<Usterka> {
         EXPECT_TRUE(a.sladyZgodne());
     }
 
-    DwaWydania w;
     std::string dane;
     UstawieniaSilnika ustawienia;
     Spis spisStary, spisNowy;

@@ -38,15 +38,11 @@ std::string posrednieBledy(const std::map<std::string, std::string>& gra,
     return bledy;
 }
 
-class Zabijanie : public ::testing::Test {
+class Zabijanie : public ZDwomaWydaniami {
   protected:
     void SetUp() override {
-        if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
-            GTEST_SKIP() << "this build trusts no key made here";
-        }
-        ASSERT_TRUE(w.przygotuj());
-        w.zrodla();
-        ASSERT_EQ(w.wydajZ(w.zrodlo1, 1), "");
+        ZDwomaWydaniami::SetUp();
+        if (!gotowe()) return;
         spisStary = w.tekstSpisu();
         auto r = uruchomSterownik(w.wzor, w.nginx->adresHttps(), w.nginx->plikCA());
         ASSERT_EQ(r.stan, "gotowe");
@@ -57,7 +53,6 @@ class Zabijanie : public ::testing::Test {
         nowe = pliki(w.zrodlo2);
     }
 
-    DwaWydania w;
     std::string spisStary, spisNowy;
     std::map<std::string, std::string> stare, nowe;
 };
