@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/aktualizacja.h"
-#include "shared/log.h"
-#include "tests/niezawodnosc/stanowisko.h"
+#include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
 
 namespace zimbrel {
@@ -63,18 +61,13 @@ int otwarteDeskryptory() {
     return n - 1;  // the listing's own
 }
 
-class UsterkiDysku : public ZDwomaWydaniami {
+class UsterkiDysku : public WProcesie {
   protected:
     void SetUp() override {
-        ZDwomaWydaniami::SetUp();
+        WProcesie::SetUp();
         if (!gotowe()) return;
-        dane = w.tmp / "dane";
-        fs::create_directories(dane);
-        ustawSciezkeLogu(w.tmp / "zimbrel-start.log");
-        ustawienia.siec.plikCA = w.nginx->plikCA();
         for (const auto& [p, t] : pliki(w.zrodlo1)) bajty1 += static_cast<std::int64_t>(t.size());
     }
-    void TearDown() override { ustawSciezkeLogu(""); }
 
     // Installs release 1, then publishes release 2.
     void zainstaluj() {
@@ -85,25 +78,9 @@ class UsterkiDysku : public ZDwomaWydaniami {
         ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
     }
     Stan uruchom(const UstawieniaSilnika& u, std::int64_t* potrzeba = nullptr) {
-        Aktualizacja a(
-            dane, {w.nginx->adresHttps()}, true, [] { return false; }, u);
-        Postep postep;
-        Stan s = a.aktualizuj(false, true, postep);
-        if (potrzeba) *potrzeba = a.potrzeba();
-        return s;
+        return aktualizuj({w.nginx->adresHttps()}, u, potrzeba);
     }
-    // Release 1 is whole (rebuild copies aside) and its quick check passes.
-    void wydanie1Cale() {
-        EXPECT_EQ(roznice(bezKopii(plikiGry(dane)), pliki(w.zrodlo1)), "");
-        Aktualizacja a(
-            dane, {}, true, [] { return false; }, ustawienia);
-        EXPECT_EQ(a.numer(), 1);
-        EXPECT_TRUE(a.sladyZgodne());
-    }
-    std::string log() { return tresc(w.tmp / "zimbrel-start.log"); }
 
-    std::string dane;
-    UstawieniaSilnika ustawienia;
     std::int64_t bajty1 = 0;
 };
 

@@ -5,9 +5,7 @@
 
 #include <set>
 
-#include "engine/aktualizacja.h"
-#include "shared/log.h"
-#include "tests/niezawodnosc/stanowisko.h"
+#include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
 
 namespace zimbrel {
@@ -107,15 +105,11 @@ const Usterka usterki[] = {
      [](const std::string&) { return std::vector{Odpowiedz::zwykla(503, "")}; }, Stan::brakSieci},
 };
 
-class UsterkiSerwera : public ZDwomaWydaniami, public ::testing::WithParamInterface<Usterka> {
+class UsterkiSerwera : public WProcesie, public ::testing::WithParamInterface<Usterka> {
   protected:
     void SetUp() override {
-        ZDwomaWydaniami::SetUp();
+        WProcesie::SetUp();
         if (!gotowe()) return;
-        dane = w.tmp / "dane";
-        fs::create_directories(dane);
-        ustawSciezkeLogu(dane + "/zimbrel-start.log");
-        ustawienia.siec.plikCA = w.nginx->plikCA();
         ustawienia.siec.sekundyBezDanych = 1;
         spisStary = *czytajSpis(w.tekstSpisu());
         ASSERT_EQ(uruchom({w.nginx->adresHttps()}), Stan::gotowe);
@@ -123,13 +117,8 @@ class UsterkiSerwera : public ZDwomaWydaniami, public ::testing::WithParamInterf
         ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
         spisNowy = *czytajSpis(w.tekstSpisu());
     }
-    void TearDown() override { ustawSciezkeLogu(""); }
-
     Stan uruchom(std::vector<std::string> adresy) {
-        Aktualizacja a(
-            dane, std::move(adresy), true, [] { return false; }, ustawienia);
-        Postep postep;
-        return a.aktualizuj(false, true, postep);
+        return aktualizuj(std::move(adresy), ustawienia);
     }
     // Serves the store from `s`, every file sound.
     void wgraj(SerwerUsterek& s) {
@@ -151,17 +140,6 @@ class UsterkiSerwera : public ZDwomaWydaniami, public ::testing::WithParamInterf
         }
         return wynik;
     }
-    // The installed release 1 is whole and the quick check still passes.
-    void nicNieStracone() {
-        EXPECT_EQ(roznice(bezKopii(plikiGry(dane)), pliki(w.zrodlo1)), "");
-        Aktualizacja a(
-            dane, {}, true, [] { return false; }, ustawienia);
-        EXPECT_EQ(a.numer(), 1);
-        EXPECT_TRUE(a.sladyZgodne());
-    }
-
-    std::string dane;
-    UstawieniaSilnika ustawienia;
     Spis spisStary, spisNowy;
 };
 
@@ -187,7 +165,7 @@ TEST_P(UsterkiSerwera, EndsAsDocumentedWithNothingLost) {
     if (u.oczekiwany == Stan::gotowe) {
         EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
     } else {
-        nicNieStracone();
+        wydanie1Cale();
     }
     // A sound server afterwards: the update completes from whatever the fault left.
     EXPECT_EQ(uruchom({w.nginx->adresHttps()}), Stan::gotowe);
