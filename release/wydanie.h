@@ -40,12 +40,6 @@ std::optional<Wydanie> czytajWydanie(std::string_view dane);
 // of `wiadomosc` under `klucz`.
 bool sprawdzPodpis(std::string_view wiadomosc, std::string_view podpis, const KluczWydania& klucz);
 
-// Exactly `n` bytes from 2n lowercase hexadecimal characters; nothing otherwise.
-std::optional<std::string> zHex(std::string_view tekst, std::size_t n);
-
-// True when `zHex(tekst, n)` would give bytes; allocates nothing.
-bool poprawnyHex(std::string_view tekst, std::size_t n);
-
 // A number word: optional sign, one or more ASCII digits, within 64 bits; anything else reads 0.
 std::int64_t liczbaSlowa(std::string_view slowo);
 
