@@ -13,7 +13,7 @@
 namespace zimbrel {
 namespace {
 
-constexpr std::int64_t limitWydania = 65536;
+constexpr std::int64_t limitWydania = najwiecejWydania;
 constexpr std::int64_t przebiegowWydania = 2;
 constexpr std::int64_t przebiegowSpisu = 4;
 

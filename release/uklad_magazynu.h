@@ -10,8 +10,9 @@
 
 namespace zimbrel {
 
-// The signed release descriptor.
+// The signed release descriptor, and the most bytes the start program fetches of it.
 inline constexpr char plikWydania[] = "wydanie-mac.txt";
+inline constexpr std::int64_t najwiecejWydania = 65536;
 
 // The manifest with digest `skrot`: "spis/" + digest, + ".z" when `spakowany` (its packed
 // length) is above 0.

@@ -15,8 +15,6 @@
 namespace zimbrel {
 namespace {
 
-constexpr std::int64_t kNajwiekszaDlugosc = 67108863;  // 2^26 - 1
-
 using Klucz = Uchwyt<EVP_PKEY, EVP_PKEY_free>;
 using KontekstKlucza = Uchwyt<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 
@@ -69,7 +67,7 @@ bool skrot(std::string_view s) {
 }
 
 bool dlugoscPliku(std::int64_t n) {
-    return n >= 1 && n <= kNajwiekszaDlugosc;
+    return n >= 1 && n <= najdluzszyPlikWydania;
 }
 
 // Applies one line of the signed part (after the first) to `w`.

@@ -24,6 +24,9 @@ struct Wydanie {
     friend bool operator==(const Wydanie&, const Wydanie&) = default;
 };
 
+// The longest manifest and start program a descriptor may name: 2^26 - 1 bytes.
+inline constexpr std::int64_t najdluzszyPlikWydania = 67108863;
+
 // A raw P-256 public key: X then Y, 32 bytes each, big-endian.
 using KluczWydania = std::array<unsigned char, 64>;
 

@@ -21,8 +21,6 @@
 namespace zimbrel {
 namespace {
 
-constexpr std::int64_t najwiecejWydania = 65536;
-
 // The content of the store's file `sciezka` when it is a regular file of at most `limit` bytes;
 // nothing with `blad` set otherwise.
 std::optional<std::string> czytaj(const std::string& magazyn, const std::string& sciezka,

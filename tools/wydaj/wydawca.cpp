@@ -33,10 +33,8 @@ namespace zimbrel {
 namespace {
 
 // Longest manifest and start program the reader accepts.
-constexpr std::int64_t najwiecejSpisu = 67108863;
-constexpr std::int64_t najwiecejProgramu = 67108863;
-// Longest descriptor the start program fetches.
-constexpr std::int64_t najwiecejWydania = 65536;
+constexpr std::int64_t najwiecejSpisu = najdluzszyPlikWydania;
+constexpr std::int64_t najwiecejProgramu = najdluzszyPlikWydania;
 
 // The whole content of a regular file of at most `limit` bytes, or nothing with `blad` set to
 // the file's name and the reason.
