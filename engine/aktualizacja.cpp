@@ -2,17 +2,18 @@
 
 #include <fcntl.h>
 
-#include "engine/deskryptor.h"
 #include "engine/planowanie.h"
-#include "engine/pliki.h"
-#include "engine/skrot.h"
 #include "platform/miejsce.h"
+#include "release/uklad_magazynu.h"
+#include "shared/deskryptor.h"
 #include "shared/log.h"
+#include "shared/plik.h"
+#include "shared/skrot.h"
 
 namespace zimbrel {
 namespace {
 
-constexpr std::int64_t limitWydania = 65536;
+constexpr std::int64_t limitWydania = najwiecejWydania;
 constexpr std::int64_t przebiegowWydania = 2;
 constexpr std::int64_t przebiegowSpisu = 4;
 
@@ -58,7 +59,7 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
     postep.ustawC(0);
 
     std::optional<Wydanie> wydanie;
-    if (auto dane = siec.pobierz("wydanie-mac.txt", limitWydania, przebiegowWydania)) {
+    if (auto dane = siec.pobierz(plikWydania, limitWydania, przebiegowWydania)) {
         wydanie = czytajWydanie(*dane);
     }
     if (wydanie && wydanie->numer < 1) wydanie.reset();
@@ -90,7 +91,7 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
         return planujIOdbuduj(spisTekst_, cel, napraw, postep);
     }
 
-    std::string sciezka = "spis/" + cel.skrot + (cel.spakowane > 0 ? ".z" : "");
+    std::string sciezka = sciezkaSpisu(cel.skrot, cel.spakowane);
     auto dane = siec.pobierz(sciezka, cel.spakowane > 0 ? cel.spakowane : cel.ile, przebiegowSpisu);
     if (!dane) {
         if (spis_.empty()) return Stan::brakSieci;

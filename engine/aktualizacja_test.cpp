@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "engine/skrot.h"
 #include "shared/log.h"
+#include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
 
 namespace zimbrel {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "engine/skrot.h"
 #include "platform/zapis.h"
+#include "shared/skrot.h"
 
 namespace zimbrel {
 namespace {

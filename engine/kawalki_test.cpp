@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "engine/deskryptor.h"
-#include "engine/skrot.h"
+#include "shared/deskryptor.h"
+#include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
 
 namespace zimbrel {

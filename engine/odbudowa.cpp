@@ -10,12 +10,12 @@
 #include <utility>
 
 #include "engine/aktualizacja.h"
-#include "engine/deskryptor.h"
 #include "engine/kawalki.h"
-#include "engine/pliki.h"
 #include "engine/pula.h"
-#include "engine/skrot.h"
+#include "shared/deskryptor.h"
 #include "shared/log.h"
+#include "shared/plik.h"
+#include "shared/skrot.h"
 
 namespace zimbrel {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/planowanie.h"
 
-#include "engine/skrot.h"
+#include "shared/skrot.h"
 
 namespace zimbrel {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "engine/skrot.h"
+#include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
 
 namespace zimbrel {

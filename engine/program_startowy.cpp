@@ -1,10 +1,11 @@
 // Self-replacement: the release's start program downloaded and verified into `program`.
 #include "engine/aktualizacja.h"
 #include "engine/kawalki.h"
-#include "engine/pliki.h"
-#include "engine/skrot.h"
 #include "platform/proces.h"
+#include "release/uklad_magazynu.h"
 #include "shared/log.h"
+#include "shared/plik.h"
+#include "shared/skrot.h"
 
 namespace zimbrel {
 namespace {

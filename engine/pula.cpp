@@ -6,8 +6,9 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/skrot.h"
+#include "release/uklad_magazynu.h"
 #include "shared/log.h"
+#include "shared/skrot.h"
 
 namespace zimbrel {
 namespace {

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
-#include "engine/deskryptor.h"
-#include "engine/skrot.h"
+#include "release/uklad_magazynu.h"
+#include "shared/deskryptor.h"
 #include "shared/log.h"
+#include "shared/skrot.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/folder_tymczasowy.h"
 

@@ -2,9 +2,9 @@
 #include <unistd.h>
 
 #include "engine/aktualizacja.h"
-#include "engine/pliki.h"
-#include "engine/skrot.h"
 #include "engine/stan_lokalny.h"
+#include "shared/plik.h"
+#include "shared/skrot.h"
 
 namespace zimbrel {
 

@@ -11,26 +11,10 @@
 #include <cstring>
 
 #include "platform/proces.h"
+#include "shared/deskryptor.h"
 
 namespace zimbrel::platforma {
 namespace {
-
-// An owned file descriptor, closed on destruction.
-class Deskryptor {
-  public:
-    explicit Deskryptor(int fd = -1) : fd_(fd) {}
-    ~Deskryptor() { zamknij(); }
-    Deskryptor(const Deskryptor&) = delete;
-    Deskryptor& operator=(const Deskryptor&) = delete;
-    int fd() const { return fd_; }
-    void zamknij() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_;
-};
 
 // `fd` moved to a number of 3 or more, so that placing the standard streams cannot overwrite
 // it (the process may have been started with some of them closed). Close-on-exec.

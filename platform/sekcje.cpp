@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "shared/deskryptor.h"
+
 namespace zimbrel::platforma {
 namespace {
 
@@ -16,26 +18,22 @@ namespace {
 class Plik {
   public:
     explicit Plik(const std::string& sciezka)
-        : fd_(::open(sciezka.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~Plik() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Plik(const Plik&) = delete;
-    Plik& operator=(const Plik&) = delete;
+        : plik_(::open(sciezka.c_str(), O_RDONLY | O_CLOEXEC)) {}
 
-    bool otwarty() const { return fd_ >= 0; }
+    bool otwarty() const { return plik_.otwarty(); }
 
     std::uint64_t rozmiar() const {
         struct stat st {};
-        return ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size)
-                                                        : 0;
+        return ::fstat(plik_.fd(), &st) == 0 && st.st_size > 0
+                   ? static_cast<std::uint64_t>(st.st_size)
+                   : 0;
     }
 
     // Reads exactly `ile` bytes at `od`; false on a short read or an error.
     bool czytaj(std::uint64_t od, void* cel, std::size_t ile) const {
         auto* p = static_cast<char*>(cel);
         while (ile > 0) {
-            ssize_t n = ::pread(fd_, p, ile, static_cast<off_t>(od));
+            ssize_t n = ::pread(plik_.fd(), p, ile, static_cast<off_t>(od));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             p += n;
@@ -46,7 +44,7 @@ class Plik {
     }
 
   private:
-    int fd_;
+    Deskryptor plik_;
 };
 
 // Integers of the file's byte order.

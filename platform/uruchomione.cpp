@@ -4,15 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
+
+#include "shared/zwalniacz.h"
 
 namespace zimbrel::platforma {
 namespace {
-
-struct ZamknijKatalog {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
 
 // The executable path of process `pid`, without the " (deleted)" mark; empty when unknown
 // (the process is gone, is a zombie or kernel thread, or belongs to another user).
@@ -50,7 +47,7 @@ bool pasuje(std::string_view sciezka, std::string_view koncowka) {
 }  // namespace
 
 bool dzialaProgram(std::string_view koncowka) {
-    std::unique_ptr<DIR, ZamknijKatalog> proc(::opendir("/proc"));
+    Uchwyt<DIR, closedir> proc(::opendir("/proc"));
     if (!proc) return false;
     while (dirent* wpis = ::readdir(proc.get())) {
         std::string_view nazwa = wpis->d_name;

@@ -4,12 +4,6 @@
 
 namespace zimbrel {
 
-std::string sciezkaKawalka(const Kawalek& k) {
-    std::string s = "k/" + k.sha.substr(0, 2) + "/" + k.sha;
-    if (k.spakowane > 0) s += ".z";
-    return s;
-}
-
 std::optional<std::string> rozpakuj(std::string_view spakowane, std::int64_t ile) {
     if (ile < 0) return std::nullopt;
     std::string wynik(static_cast<std::size_t>(ile), '\0');

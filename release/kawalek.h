@@ -1,4 +1,4 @@
-// A chunk of content as the server stores it, and where it lives on the server.
+// A chunk of content as the server stores it, and its unpacking.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,8 @@
 
 namespace zimbrel {
 
-// A value record: digest of the plain content, plain length, packed length (0 or less: stored plain).
+// A value record: digest of the plain content, plain length, packed length (0 or less: stored
+// plain).
 struct Kawalek {
     std::string sha;
     std::int64_t ile = 0;
@@ -16,10 +17,6 @@ struct Kawalek {
 
     friend bool operator==(const Kawalek&, const Kawalek&) = default;
 };
-
-// The chunk's relative path on the server: "k/" + first two digest characters + "/" + digest,
-// + ".z" when it is stored packed.
-std::string sciezkaKawalka(const Kawalek& k);
 
 // Unpacks one zstd frame into exactly `ile` bytes; nothing on any error or another length.
 std::optional<std::string> rozpakuj(std::string_view spakowane, std::int64_t ile);

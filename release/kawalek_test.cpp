@@ -12,13 +12,6 @@ std::string spakuj(const std::string& dane) {
     return wynik;
 }
 
-TEST(KawalekTest, ServerPath) {
-    const std::string sha(64, 'a');
-    EXPECT_EQ(sciezkaKawalka({sha, 10, 0}), "k/aa/" + sha);
-    EXPECT_EQ(sciezkaKawalka({sha, 10, -1}), "k/aa/" + sha);
-    EXPECT_EQ(sciezkaKawalka({sha, 10, 7}), "k/aa/" + sha + ".z");
-}
-
 TEST(KawalekTest, UnpacksOnlyToTheExactLength) {
     std::string dane(100000, 'x');
     std::string z = spakuj(dane);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "shared/log.h"
+#include "shared/zwalniacz.h"
 
 namespace zimbrel {
 namespace {
@@ -24,24 +25,11 @@ constexpr long kPolaczenWPamieci = 64;
 constexpr auto kPlasterOczekiwania = std::chrono::milliseconds(100);
 constexpr auto kKrokPauzy = std::chrono::milliseconds(100);
 
-struct UsunUrl {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct UsunUchwyt {
-    void operator()(CURL* e) const { curl_easy_cleanup(e); }
-};
-struct UsunMulti {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-struct UsunTekst {
-    void operator()(char* t) const { curl_free(t); }
-};
-
 // One part of a parsed URL, empty when it is missing.
 std::string czescUrl(CURLU* u, CURLUPart czesc, unsigned int flagi = 0) {
     char* t = nullptr;
     if (curl_url_get(u, czesc, &t, flagi) != CURLUE_OK || !t) return {};
-    std::unique_ptr<char, UsunTekst> wlasny(t);
+    Uchwyt<char, curl_free> wlasny(t);
     return std::string(t);
 }
 
@@ -142,7 +130,7 @@ void Siec::Wnetrze::zwolnij(const std::string& host) {
 
 Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std::string& url,
                                              std::int64_t limit, const Siec& siec) {
-    std::unique_ptr<CURLU, UsunUrl> u(curl_url());
+    Uchwyt<CURLU, curl_url_cleanup> u(curl_url());
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         return {std::nullopt, "zły adres " + baza};
     }
@@ -161,8 +149,8 @@ Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std:
         ~Zwolnienie() { w->zwolnij(k); }
     } zwolnienie{this, klucz};
 
-    std::unique_ptr<CURL, UsunUchwyt> e(curl_easy_init());
-    std::unique_ptr<CURLM, UsunMulti> m(curl_multi_init());
+    Uchwyt<CURL, curl_easy_cleanup> e(curl_easy_init());
+    Uchwyt<CURLM, curl_multi_cleanup> m(curl_multi_init());
     if (!e || !m) return {std::nullopt, url + ": curl " + std::to_string(CURLE_OUT_OF_MEMORY)};
     Transfer t;
     t.uchwyt = e.get();

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <zstd.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include "release/spis.h"
 #include "release/wydanie.h"
 #include "shared/log.h"
+#include "shared/skrot.h"
 #include "tests/serwery/serwer_nginx.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/folder_tymczasowy.h"
@@ -24,15 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using testy::Odpowiedz;
 using Zegar = std::chrono::steady_clock;
-
-std::string sha256(std::string_view dane) {
-    unsigned char s[32];
-    EVP_Digest(dane.data(), dane.size(), s, nullptr, EVP_sha256(), nullptr);
-    static constexpr char kCyfry[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : s) hex += {kCyfry[b >> 4], kCyfry[b & 15]};
-    return hex;
-}
 
 double sekundyOd(Zegar::time_point t) {
     return std::chrono::duration<double>(Zegar::now() - t).count();
@@ -64,7 +55,7 @@ TEST_F(SiecTest, FetchesADescriptorAndAPackedManifestOverHttps) {
     testy::KluczTestowy klucz;
     Wydanie w;
     w.numer = 3;
-    w.spis = sha256(spisTekst);
+    w.spis = skrotDanych(std::string_view(spisTekst));
     w.spisIle = static_cast<std::int64_t>(spisTekst.size());
     w.spisSpakowany = static_cast<std::int64_t>(spakowany.size());
     w.launcher = Kawalek{std::string(64, 'c'), 10, 0};
@@ -85,7 +76,7 @@ TEST_F(SiecTest, FetchesADescriptorAndAPackedManifestOverHttps) {
     ASSERT_TRUE(spis);
     std::optional<std::string> tekst = rozpakuj(*spis, wydanie->spisIle);
     ASSERT_TRUE(tekst);
-    EXPECT_EQ(sha256(*tekst), wydanie->spis);
+    EXPECT_EQ(skrotDanych(std::string_view(*tekst)), wydanie->spis);
     std::optional<Spis> pliki = czytajSpis(*tekst);
     ASSERT_TRUE(pliki);
     EXPECT_EQ(pliki->count("pusty"), 1u);
@@ -119,8 +110,8 @@ TEST(HostLokalny, AllowsLoopbackAndLocalNamesOnly) {
         EXPECT_TRUE(hostLokalny(h)) << h;
     }
     for (const char* h :
-         {"10.0.0.1", "192.168.1.1", "128.0.0.1", "[::2]", "[fe80::1]", "", "zimbrel.pl", "x.local.pl",
-          "localhost.example", ".local", "[::ffff:10.0.0.1]"}) {
+         {"10.0.0.1", "192.168.1.1", "128.0.0.1", "[::2]", "[fe80::1]", "", "zimbrel.pl",
+          "x.local.pl", "localhost.example", ".local", "[::ffff:10.0.0.1]"}) {
         EXPECT_FALSE(hostLokalny(h)) << h;
     }
 }

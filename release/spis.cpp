@@ -1,7 +1,7 @@
 #include "release/spis.h"
 
 #include "release/tekst.h"
-#include "release/wydanie.h"
+#include "shared/hex.h"
 
 namespace zimbrel {
 namespace {

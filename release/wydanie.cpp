@@ -6,64 +6,44 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
-#include <memory>
-
 #include "release/tekst.h"
+#include "shared/hex.h"
 #include "shared/log.h"
+#include "shared/zwalniacz.h"
 #include "ustawienia_budowy.h"
 
 namespace zimbrel {
 namespace {
 
-constexpr std::int64_t kNajwiekszaDlugosc = 67108863;  // 2^26 - 1
-
-struct UsunKlucz {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct UsunKontekst {
-    void operator()(EVP_PKEY_CTX* k) const { EVP_PKEY_CTX_free(k); }
-};
-struct UsunKontekstSkrotu {
-    void operator()(EVP_MD_CTX* k) const { EVP_MD_CTX_free(k); }
-};
-struct UsunPodpis {
-    void operator()(ECDSA_SIG* p) const { ECDSA_SIG_free(p); }
-};
-struct UsunParametry {
-    void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
-};
-struct UsunBudowe {
-    void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); }
-};
+using Klucz = Uchwyt<EVP_PKEY, EVP_PKEY_free>;
+using KontekstKlucza = Uchwyt<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 
 // The P-256 public key of the raw X and Y, or null when they are no point of the curve.
-std::unique_ptr<EVP_PKEY, UsunKlucz> kluczPubliczny(const KluczWydania& klucz) {
+Klucz kluczPubliczny(const KluczWydania& klucz) {
     unsigned char punkt[65];
     punkt[0] = 0x04;  // uncompressed point
     std::copy(klucz.begin(), klucz.end(), punkt + 1);
-    std::unique_ptr<OSSL_PARAM_BLD, UsunBudowe> b(OSSL_PARAM_BLD_new());
+    Uchwyt<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> b(OSSL_PARAM_BLD_new());
     if (!b ||
         !OSSL_PARAM_BLD_push_utf8_string(b.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) ||
         !OSSL_PARAM_BLD_push_octet_string(b.get(), OSSL_PKEY_PARAM_PUB_KEY, punkt, sizeof punkt))
         return nullptr;
-    std::unique_ptr<OSSL_PARAM, UsunParametry> p(OSSL_PARAM_BLD_to_param(b.get()));
-    std::unique_ptr<EVP_PKEY_CTX, UsunKontekst> ctx(
-        EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    Uchwyt<OSSL_PARAM, OSSL_PARAM_free> p(OSSL_PARAM_BLD_to_param(b.get()));
+    KontekstKlucza ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
     EVP_PKEY* wynik = nullptr;
     if (!p || !ctx || EVP_PKEY_fromdata_init(ctx.get()) <= 0 ||
         EVP_PKEY_fromdata(ctx.get(), &wynik, EVP_PKEY_PUBLIC_KEY, p.get()) <= 0)
         return nullptr;
-    std::unique_ptr<EVP_PKEY, UsunKlucz> k(wynik);
+    Klucz k(wynik);
     // fromdata takes the point as given; the check makes sure it lies on the curve.
-    std::unique_ptr<EVP_PKEY_CTX, UsunKontekst> sprawdz(
-        EVP_PKEY_CTX_new_from_pkey(nullptr, k.get(), nullptr));
+    KontekstKlucza sprawdz(EVP_PKEY_CTX_new_from_pkey(nullptr, k.get(), nullptr));
     if (!sprawdz || EVP_PKEY_public_check(sprawdz.get()) != 1) return nullptr;
     return k;
 }
 
 // The DER form of the raw signature r then s (32 bytes each), empty when either is 0.
 std::string podpisDer(const std::string& surowy) {
-    std::unique_ptr<ECDSA_SIG, UsunPodpis> sig(ECDSA_SIG_new());
+    Uchwyt<ECDSA_SIG, ECDSA_SIG_free> sig(ECDSA_SIG_new());
     if (!sig) return {};
     const auto* b = reinterpret_cast<const unsigned char*>(surowy.data());
     BIGNUM* r = BN_bin2bn(b, 32, nullptr);
@@ -87,7 +67,7 @@ bool skrot(std::string_view s) {
 }
 
 bool dlugoscPliku(std::int64_t n) {
-    return n >= 1 && n <= kNajwiekszaDlugosc;
+    return n >= 1 && n <= najdluzszyPlikWydania;
 }
 
 // Applies one line of the signed part (after the first) to `w`.
@@ -120,37 +100,6 @@ const KluczWydania& kluczWydania() {
     return klucz;
 }
 
-namespace {
-
-// The value of a lowercase hexadecimal digit, or -1.
-int cyfraHex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
-
-bool poprawnyHex(std::string_view tekst, std::size_t n) {
-    if (tekst.size() != 2 * n) return false;
-    for (char c : tekst) {
-        if (cyfraHex(c) < 0) return false;
-    }
-    return true;
-}
-
-std::optional<std::string> zHex(std::string_view tekst, std::size_t n) {
-    if (tekst.size() != 2 * n) return std::nullopt;
-    auto cyfra = cyfraHex;
-    std::string wynik(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) {
-        int g = cyfra(tekst[2 * i]), d = cyfra(tekst[2 * i + 1]);
-        if (g < 0 || d < 0) return std::nullopt;
-        wynik[i] = static_cast<char>(g * 16 + d);
-    }
-    return wynik;
-}
-
 std::int64_t liczbaSlowa(std::string_view slowo) {
     return liczba(slowo).value_or(0);
 }
@@ -162,7 +111,7 @@ bool sprawdzPodpis(std::string_view wiadomosc, std::string_view podpis, const Kl
     if (der.empty()) return false;
     auto k = kluczPubliczny(klucz);
     if (!k) return false;
-    std::unique_ptr<EVP_MD_CTX, UsunKontekstSkrotu> ctx(EVP_MD_CTX_new());
+    Uchwyt<EVP_MD_CTX, EVP_MD_CTX_free> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, k.get()) != 1)
         return false;
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(der.data()),

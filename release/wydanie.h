@@ -24,6 +24,9 @@ struct Wydanie {
     friend bool operator==(const Wydanie&, const Wydanie&) = default;
 };
 
+// The longest manifest and start program a descriptor may name: 2^26 - 1 bytes.
+inline constexpr std::int64_t najdluzszyPlikWydania = 67108863;
+
 // A raw P-256 public key: X then Y, 32 bytes each, big-endian.
 using KluczWydania = std::array<unsigned char, 64>;
 
@@ -39,12 +42,6 @@ std::optional<Wydanie> czytajWydanie(std::string_view dane);
 // True when `podpis` (128 lowercase hex: r then s) is a valid ECDSA P-256 / SHA-256 signature
 // of `wiadomosc` under `klucz`.
 bool sprawdzPodpis(std::string_view wiadomosc, std::string_view podpis, const KluczWydania& klucz);
-
-// Exactly `n` bytes from 2n lowercase hexadecimal characters; nothing otherwise.
-std::optional<std::string> zHex(std::string_view tekst, std::size_t n);
-
-// True when `zHex(tekst, n)` would give bytes; allocates nothing.
-bool poprawnyHex(std::string_view tekst, std::size_t n);
 
 // A number word: optional sign, one or more ASCII digits, within 64 bits; anything else reads 0.
 std::int64_t liczbaSlowa(std::string_view slowo);

@@ -218,21 +218,5 @@ TEST(KluczWydania, IsTheBuildsKey) {
     EXPECT_FALSE(czytajWydanie(testy::podpisaneWydanie(w, KluczTestowy())));
 }
 
-TEST(ZHex, DecodesLowercasePairsOfTheExactLength) {
-    EXPECT_EQ(zHex("00ff7a", 3), std::string("\x00\xff\x7a", 3));
-    EXPECT_EQ(zHex("", 0), std::string());
-    for (auto [tekst, n] :
-         std::initializer_list<std::pair<const char*, std::size_t>>{{"00FF7A", 3},
-                                                                    {"00ff7", 3},
-                                                                    {"00ff7a0", 3},
-                                                                    {"00ff7a", 2},
-                                                                    {"0g", 1},
-                                                                    {" 0", 1},
-                                                                    {"0-", 1},
-                                                                    {"\xc3\xb3", 1}}) {
-        EXPECT_FALSE(zHex(tekst, n)) << tekst;
-    }
-}
-
 }  // namespace
 }  // namespace zimbrel

@@ -1,6 +1,5 @@
 #include "start/wymiana.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,28 +7,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+
+#include "shared/plik.h"
 
 namespace zimbrel {
 namespace {
-
-// The whole file as text, or nothing when it does not open.
-std::optional<std::string> czytaj(const std::string& sciezka) {
-    std::ifstream we(sciezka, std::ios::binary);
-    if (!we) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(we), {});
-}
-
-// Writes `tresc` to a temporary file beside `sciezka` and moves it into place.
-void zapiszAtomowo(const std::string& sciezka, const std::string& tresc) {
-    std::string tymczasowy = sciezka + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tymczasowy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    bool ok = ::write(fd, tresc.data(), tresc.size()) == static_cast<ssize_t>(tresc.size());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tymczasowy.c_str(), sciezka.c_str()) != 0) ::unlink(tymczasowy.c_str());
-}
 
 // Removes `program` and the marker; this start then runs the bundle's own code.
 void wycofaj(const std::string& program, const std::string& znacznik) {
@@ -70,7 +52,7 @@ void wykonajProgram(const Ustawienia& u) {
     const std::string program = u.folder + "/program";
     if (::access(program.c_str(), F_OK) != 0) return;
 
-    if (auto tekst = czytaj(u.plikStartu)) {
+    if (auto tekst = czytajCalyPlik(u.plikStartu)) {
         auto pid = czytajZnacznik(*tekst);
         if (pid && *pid != ::getpid() && ::kill(*pid, 0) != 0) {
             wycofaj(program, u.plikStartu);
@@ -81,7 +63,7 @@ void wykonajProgram(const Ustawienia& u) {
         wycofaj(program, u.plikStartu);
         return;
     }
-    zapiszAtomowo(u.plikStartu, std::to_string(::getpid()));
+    zapiszAtomowo(u.plikStartu, std::to_string(::getpid()), 0644);
     ::setenv("ZIMBREL_PAKIET", u.pakiet.c_str(), 1);
 
     std::vector<char*> wektor;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "release/uklad_magazynu.h"
 #include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
 

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "release/uklad_magazynu.h"
 #include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
 

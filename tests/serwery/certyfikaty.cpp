@@ -6,22 +6,15 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
-#include <memory>
+
+#include "shared/zwalniacz.h"
 
 namespace zimbrel::testy {
 namespace {
 
-struct UsunKlucz {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct UsunCertyfikat {
-    void operator()(X509* c) const { X509_free(c); }
-};
-struct ZamknijPlik {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using Klucz = std::unique_ptr<EVP_PKEY, UsunKlucz>;
-using Certyfikat = std::unique_ptr<X509, UsunCertyfikat>;
+using Klucz = Uchwyt<EVP_PKEY, EVP_PKEY_free>;
+using Certyfikat = Uchwyt<X509, X509_free>;
+using PlikC = Uchwyt<std::FILE, fclose>;
 
 // Adds one X.509 v3 extension given in the configuration syntax ("critical,CA:TRUE").
 bool dodajRozszerzenie(X509* cert, X509* wystawca, int nid, const char* wartosc) {
@@ -68,12 +61,12 @@ Certyfikat zrobCertyfikat(EVP_PKEY* klucz, const char* nazwa, long numer, X509* 
 }
 
 bool zapiszCertyfikat(const std::string& sciezka, X509* c) {
-    std::unique_ptr<std::FILE, ZamknijPlik> f(std::fopen(sciezka.c_str(), "wb"));
+    PlikC f(std::fopen(sciezka.c_str(), "wb"));
     return f && PEM_write_X509(f.get(), c) == 1;
 }
 
 bool zapiszKlucz(const std::string& sciezka, EVP_PKEY* k) {
-    std::unique_ptr<std::FILE, ZamknijPlik> f(std::fopen(sciezka.c_str(), "wb"));
+    PlikC f(std::fopen(sciezka.c_str(), "wb"));
     return f && PEM_write_PrivateKey(f.get(), k, nullptr, nullptr, 0, nullptr, nullptr) == 1;
 }
 

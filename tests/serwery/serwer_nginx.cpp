@@ -16,36 +16,23 @@
 #include <sstream>
 #include <thread>
 
+#include "shared/deskryptor.h"
+
 namespace zimbrel::testy {
 namespace {
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
 
-// A descriptor closed when it goes out of scope.
-class Deskryptor {
-  public:
-    explicit Deskryptor(int fd = -1) : fd_(fd) {}
-    ~Deskryptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Deskryptor(const Deskryptor&) = delete;
-    Deskryptor& operator=(const Deskryptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 // A port of 127.0.0.1 that is free at this moment (the kernel picks it), 0 on failure.
 int wolnyPort() {
     Deskryptor s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (s.get() < 0) return 0;
+    if (s.fd() < 0) return 0;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t d = sizeof a;
-    if (::bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s.get(), reinterpret_cast<sockaddr*>(&a), &d) != 0)
+    if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&a), &d) != 0)
         return 0;
     return ntohs(a.sin_port);
 }
@@ -156,7 +143,7 @@ SerwerNginx::Start SerwerNginx::uruchomNaPortach() {
     Deskryptor nic(::open("/dev/null", O_RDWR | O_CLOEXEC));
     Deskryptor wyjscie(
         ::open((prefiks + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (nic.get() < 0 || wyjscie.get() < 0) return Start::blad;
+    if (nic.fd() < 0 || wyjscie.fd() < 0) return Start::blad;
     const pid_t rodzic = ::getpid();
 
     pid_t pid = ::fork();
@@ -170,9 +157,9 @@ SerwerNginx::Start SerwerNginx::uruchomNaPortach() {
         sigset_t wszystkie;
         sigemptyset(&wszystkie);
         ::sigprocmask(SIG_SETMASK, &wszystkie, nullptr);
-        ::dup2(nic.get(), 0);
-        ::dup2(nic.get(), 1);
-        ::dup2(wyjscie.get(), 2);
+        ::dup2(nic.fd(), 0);
+        ::dup2(nic.fd(), 1);
+        ::dup2(wyjscie.fd(), 2);
         ::syscall(SYS_close_range, 3U, ~0U, 0U);
         ::execve(kNginx, argv.data(), envp);
         ::_exit(127);

@@ -112,8 +112,8 @@ SerwerUsterek::SerwerUsterek() {
         std::cerr << "SerwerUsterek: pipe failed\n";
         return;
     }
-    stopCzytaj_ = rura[0];
-    stopPisz_ = rura[1];
+    stopCzytaj_ = Deskryptor(rura[0]);
+    stopPisz_ = Deskryptor(rura[1]);
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -126,15 +126,13 @@ SerwerUsterek::SerwerUsterek() {
         return;
     }
     port_ = ntohs(a.sin_port);
-    nasluch_ = s;
+    nasluch_ = Deskryptor(s);
     watek_ = std::thread([this] { przyjmuj(); });
 }
 
 SerwerUsterek::~SerwerUsterek() {
-    if (stopPisz_ >= 0) ::close(stopPisz_);  // every wait on the stop descriptor ends
+    stopPisz_.zamknij();  // every wait on the stop descriptor ends
     if (watek_.joinable()) watek_.join();
-    if (nasluch_ >= 0) ::close(nasluch_);
-    if (stopCzytaj_ >= 0) ::close(stopCzytaj_);
 }
 
 std::string SerwerUsterek::adres() const {
@@ -200,8 +198,8 @@ void SerwerUsterek::przyjmuj() {
         std::shared_ptr<std::atomic<bool>> skonczony;
     };
     std::list<Watek> watki;
-    while (czekaj(nasluch_, POLLIN, stopCzytaj_)) {
-        int g = ::accept4(nasluch_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    while (czekaj(nasluch_.fd(), POLLIN, stopCzytaj_.fd())) {
+        int g = ::accept4(nasluch_.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (g >= 0) {
             int jeden = 1;  // header and body go out as written, without waiting for an ACK
             ::setsockopt(g, IPPROTO_TCP, TCP_NODELAY, &jeden, sizeof jeden);
@@ -240,7 +238,7 @@ void SerwerUsterek::obsluz(int g) {
         // Read one request head.
         std::size_t koniec;
         while ((koniec = bufor.find("\r\n\r\n")) == std::string::npos) {
-            if (!czekaj(g, POLLIN, stopCzytaj_)) return;
+            if (!czekaj(g, POLLIN, stopCzytaj_.fd())) return;
             char kawal[4096];
             ssize_t n = ::recv(g, kawal, sizeof kawal, 0);
             if (n == 0) return;
@@ -262,7 +260,7 @@ void SerwerUsterek::obsluz(int g) {
         const bool zamknij = male.find("\r\nconnection: close") != std::string::npos;
 
         Odpowiedz o = zapisz(sciezka, glowa);
-        if (o.zwlokaMs > 0 && !spij(o.zwlokaMs, stopCzytaj_)) return;
+        if (o.zwlokaMs > 0 && !spij(o.zwlokaMs, stopCzytaj_.fd())) return;
         if (o.zerwij && o.wyslijTylko < 0) {
             zerwijPolaczenie(g);
             return;
@@ -280,7 +278,7 @@ void SerwerUsterek::obsluz(int g) {
         if (o.wyslijTylko >= 0) {
             tresc = tresc.substr(0, static_cast<std::size_t>(o.wyslijTylko));
         }
-        if (!wyslij(g, naglowek, stopCzytaj_) || !wyslij(g, tresc, stopCzytaj_)) return;
+        if (!wyslij(g, naglowek, stopCzytaj_.fd()) || !wyslij(g, tresc, stopCzytaj_.fd())) return;
         if (o.wyslijTylko >= 0) {
             if (o.zerwij) {
                 zerwijPolaczenie(g);
@@ -288,7 +286,7 @@ void SerwerUsterek::obsluz(int g) {
             }
             // Stall: read and drop whatever comes until the client goes or the server stops.
             char kawal[4096];
-            while (czekaj(g, POLLIN, stopCzytaj_)) {
+            while (czekaj(g, POLLIN, stopCzytaj_.fd())) {
                 ssize_t n = ::recv(g, kawal, sizeof kawal, 0);
                 if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return;
             }

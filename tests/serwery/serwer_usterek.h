@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "shared/deskryptor.h"
+
 namespace zimbrel::testy {
 
 // One programmed answer.
@@ -45,7 +47,7 @@ class SerwerUsterek {
     SerwerUsterek& operator=(const SerwerUsterek&) = delete;
 
     // True when it listens; otherwise the reason went to stderr.
-    bool dziala() const { return nasluch_ >= 0; }
+    bool dziala() const { return nasluch_.otwarty(); }
     // "http://127.0.0.1:PORT/".
     std::string adres() const;
     int port() const { return port_; }
@@ -79,10 +81,10 @@ class SerwerUsterek {
     // Records the request and picks its answer.
     Odpowiedz zapisz(const std::string& sciezka, const std::string& glowa);
 
-    int nasluch_ = -1;
+    Deskryptor nasluch_;
     int port_ = 0;
-    int stopCzytaj_ = -1;  // becomes readable (end of file) once the server stops
-    int stopPisz_ = -1;
+    Deskryptor stopCzytaj_;  // becomes readable (end of file) once the server stops
+    Deskryptor stopPisz_;
     mutable std::mutex zamek_;  // guards sciezki_, zadania_ and the counts
     std::map<std::string, Sciezka> sciezki_;
     std::vector<std::string> zadania_;

@@ -15,8 +15,9 @@
 
 #include "engine/aktualizacja.h"
 #include "engine/kawalki.h"
-#include "engine/skrot.h"
+#include "release/uklad_magazynu.h"
 #include "shared/log.h"
+#include "shared/skrot.h"
 #include "tests/serwery/serwer_nginx.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/folder_tymczasowy.h"

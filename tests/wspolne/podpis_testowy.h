@@ -10,11 +10,12 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "release/wydanie.h"
+#include "shared/hex.h"
+#include "shared/zwalniacz.h"
 
 namespace zimbrel::testy {
 
@@ -32,8 +33,7 @@ class KluczTestowy {
     // Reads a PEM private key held in memory (a fixed test key).
     static KluczTestowy zPem(std::string_view pem) {
         KluczTestowy k(nullptr);
-        std::unique_ptr<BIO, void (*)(BIO*)> bio(
-            BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free_all);
+        Uchwyt<BIO, BIO_free_all> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
         if (bio) k.k_.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
         return k;
     }
@@ -55,7 +55,7 @@ class KluczTestowy {
 
     // The signature of `wiadomosc` (ECDSA, SHA-256) as 128 lowercase hex: r then s.
     std::string podpisz(std::string_view wiadomosc) const {
-        std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        Uchwyt<EVP_MD_CTX, EVP_MD_CTX_free> ctx(EVP_MD_CTX_new());
         std::size_t n = 0;
         if (!k_ || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, k_.get()) != 1 ||
             EVP_DigestSign(ctx.get(), nullptr, &n, nullptr, 0) != 1)
@@ -66,19 +66,12 @@ class KluczTestowy {
                            wiadomosc.size()) != 1)
             return {};
         const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-        std::unique_ptr<ECDSA_SIG, void (*)(ECDSA_SIG*)> sig(
-            d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(n)), ECDSA_SIG_free);
+        Uchwyt<ECDSA_SIG, ECDSA_SIG_free> sig(d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(n)));
         if (!sig) return {};
         unsigned char surowy[64];
         BN_bn2binpad(ECDSA_SIG_get0_r(sig.get()), surowy, 32);
         BN_bn2binpad(ECDSA_SIG_get0_s(sig.get()), surowy + 32, 32);
-        static constexpr char kCyfry[] = "0123456789abcdef";
-        std::string hex;
-        for (unsigned char b : surowy) {
-            hex += kCyfry[b >> 4];
-            hex += kCyfry[b & 15];
-        }
-        return hex;
+        return naHex({reinterpret_cast<const char*>(surowy), sizeof surowy});
     }
 
     // `podpisana` (ending in LF) followed by its signature line.
@@ -89,10 +82,7 @@ class KluczTestowy {
   private:
     explicit KluczTestowy(std::nullptr_t) {}
 
-    struct Usun {
-        void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-    };
-    std::unique_ptr<EVP_PKEY, Usun> k_;
+    Uchwyt<EVP_PKEY, EVP_PKEY_free> k_;
 };
 
 // The signed part of a descriptor holding the fields of `w`, lines in the usual order.

@@ -6,16 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "release/spis.h"
+#include "shared/zwalniacz.h"
 
 namespace zimbrel {
 namespace {
-
-struct ZamknijFolder {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
 
 // What kind of entry a mode is, for the error text.
 const char* rodzaj(mode_t m) {
@@ -30,7 +26,7 @@ const char* rodzaj(mode_t m) {
 bool zbierz(const std::string& baza, const std::string& wzgledna, std::vector<PlikGry>& pliki,
             std::string* blad) {
     std::string folder = wzgledna.empty() ? baza : baza + "/" + wzgledna;
-    std::unique_ptr<DIR, ZamknijFolder> d(::opendir(folder.c_str()));
+    Uchwyt<DIR, closedir> d(::opendir(folder.c_str()));
     if (!d) {
         *blad = folder + ": cannot read the folder: " + std::strerror(errno);
         return false;

@@ -14,20 +14,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shared/hex.h"
+#include "shared/zwalniacz.h"
+
 namespace zimbrel {
 namespace {
 
-template <auto F>
-struct Zwalniacz {
-    template <typename T>
-    void operator()(T* p) const {
-        F(p);
-    }
-};
-using Bio = std::unique_ptr<BIO, Zwalniacz<BIO_free_all>>;
-using Bn = std::unique_ptr<BIGNUM, Zwalniacz<BN_free>>;
-using KontekstMd = std::unique_ptr<EVP_MD_CTX, Zwalniacz<EVP_MD_CTX_free>>;
-using Podpis = std::unique_ptr<ECDSA_SIG, Zwalniacz<ECDSA_SIG_free>>;
+using Bio = Uchwyt<BIO, BIO_free_all>;
+using Bn = Uchwyt<BIGNUM, BN_free>;
+using KontekstMd = Uchwyt<EVP_MD_CTX, EVP_MD_CTX_free>;
+using Podpis = Uchwyt<ECDSA_SIG, ECDSA_SIG_free>;
+// The deleter of the shared private key.
+using ZwolnijKlucz = Zwalniacz<EVP_PKEY_free>;
 
 // The last OpenSSL error as text, and the error queue emptied.
 std::string bladOpenssl() {
@@ -45,21 +43,6 @@ bool do32(const BIGNUM* n, unsigned char* cel) {
 }
 
 }  // namespace
-
-void KluczPodpisu::Zwolnij::operator()(EVP_PKEY* k) const {
-    EVP_PKEY_free(k);
-}
-
-std::string naHex(std::string_view dane) {
-    static constexpr char cyfry[] = "0123456789abcdef";
-    std::string tekst;
-    tekst.reserve(dane.size() * 2);
-    for (unsigned char c : dane) {
-        tekst += cyfry[c >> 4];
-        tekst += cyfry[c & 15];
-    }
-    return tekst;
-}
 
 std::string KluczPodpisu::publicznyHex() const {
     return naHex({reinterpret_cast<const char*>(publiczny_.data()), publiczny_.size()});
@@ -102,7 +85,7 @@ std::optional<KluczPodpisu> KluczPodpisu::wczytaj(const std::string& plik, std::
         return std::nullopt;
     }
     KluczPodpisu k;
-    k.klucz_.reset(surowy, Zwolnij{});
+    k.klucz_.reset(surowy, ZwolnijKlucz{});
     char grupa[64] = {};
     std::size_t dlugosc = 0;
     if (!EVP_PKEY_is_a(surowy, "EC") ||
@@ -135,7 +118,7 @@ std::optional<KluczPodpisu> KluczPodpisu::utworz(const std::string& plik, std::s
         *blad = plik + ": cannot make a key pair: " + bladOpenssl();
         return std::nullopt;
     }
-    std::shared_ptr<EVP_PKEY> klucz(surowy, Zwolnij{});
+    std::shared_ptr<EVP_PKEY> klucz(surowy, ZwolnijKlucz{});
     int fd = ::open(plik.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         *blad = plik + (errno == EEXIST ? ": already exists; it is not overwritten"

@@ -36,9 +36,6 @@ class KluczPodpisu {
     static std::optional<KluczPodpisu> utworz(const std::string& plik, std::string* blad);
 
   private:
-    struct Zwolnij {
-        void operator()(EVP_PKEY* k) const;
-    };
     std::shared_ptr<EVP_PKEY> klucz_;
     KluczWydania publiczny_{};
 };
@@ -50,8 +47,5 @@ std::optional<std::string> utworzKlucz(const std::string& plik, std::string* bla
 // The public half of the private key in `plik` as 128 hexadecimal characters, or nothing with
 // `blad` set.
 std::optional<std::string> kluczPubliczny(const std::string& plik, std::string* blad);
-
-// Lowercase hexadecimal text of `dane`.
-std::string naHex(std::string_view dane);
 
 }  // namespace zimbrel

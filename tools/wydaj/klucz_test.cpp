@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "release/wydanie.h"
+#include "shared/hex.h"
 #include "tests/wspolne/folder_tymczasowy.h"
 #include "ustawienia_budowy.h"
 

@@ -57,12 +57,8 @@ std::size_t dlugoscKawalka(std::span<const unsigned char> dane) {
 }
 
 KrojeniePliku::KrojeniePliku(int fd, std::size_t rozmiar)
-    : fd_(fd), pojemnosc_(std::min(2 * kawalekMax, rozmiar + 1)) {
+    : plik_(fd), pojemnosc_(std::min(2 * kawalekMax, rozmiar + 1)) {
     bufor_.reset(new unsigned char[pojemnosc_]);
-}
-
-KrojeniePliku::~KrojeniePliku() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 bool KrojeniePliku::dopelnij() {
@@ -81,7 +77,7 @@ bool KrojeniePliku::dopelnij() {
             bufor_ = std::move(wiekszy);
             pojemnosc_ = 2 * kawalekMax;
         }
-        ssize_t n = ::read(fd_, bufor_.get() + koniec_, pojemnosc_ - koniec_);
+        ssize_t n = ::read(plik_.fd(), bufor_.get() + koniec_, pojemnosc_ - koniec_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             blad_ = errno;

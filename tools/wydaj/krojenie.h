@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/deskryptor.h"
+
 namespace zimbrel {
 
 // Chunk lengths. A cut is never made before `kawalekMin` bytes nor after `kawalekMax`; cuts
@@ -30,9 +32,6 @@ class KrojeniePliku {
     // Takes ownership of the descriptor `fd` and closes it. `rozmiar`, the file's expected
     // length, only sizes the first buffer: a small file needs no buffer of two maximal chunks.
     explicit KrojeniePliku(int fd, std::size_t rozmiar = 2 * kawalekMax);
-    ~KrojeniePliku();
-    KrojeniePliku(const KrojeniePliku&) = delete;
-    KrojeniePliku& operator=(const KrojeniePliku&) = delete;
 
     // The next chunk, valid until the next call; nothing at the end of the file or on a read
     // error (then `bladOdczytu` gives the error number).
@@ -42,7 +41,7 @@ class KrojeniePliku {
   private:
     bool dopelnij();
 
-    int fd_;
+    Deskryptor plik_;
     std::unique_ptr<unsigned char[]> bufor_;
     std::size_t pojemnosc_;
     std::size_t poczatek_ = 0;

@@ -6,7 +6,7 @@
 #include <map>
 #include <numeric>
 
-#include "engine/skrot.h"
+#include "shared/skrot.h"
 #include "tools/wydaj/stanowisko_test.h"
 
 namespace zimbrel {

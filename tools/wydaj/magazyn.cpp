@@ -7,30 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shared/deskryptor.h"
+#include "shared/plik.h"
+
 namespace zimbrel {
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-struct Deskryptor {
-    int fd;
-    ~Deskryptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 std::string bladSystemu(const std::string& plik, const char* co, int e) {
     return plik + ": " + co + ": " + std::strerror(e);
-}
-
-// Writes all of `dane` to `fd`, continuing short writes.
-bool zapiszWszystko(int fd, std::string_view dane) {
-    while (!dane.empty()) {
-        ssize_t n = ::write(fd, dane.data(), dane.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        dane.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -73,27 +57,19 @@ bool Magazyn::zapisz(const std::string& sciezka, std::string_view dane, std::str
     std::string cel = folder_ + "/" + sciezka;
     std::string folder = cel.substr(0, cel.rfind('/'));
     if (!utworzFolder(folder, blad)) return false;
-    // A name that no other writer of this process or of another one picks.
-    std::string tymczasowy =
-        cel + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++licznik_);
-    {
-        Deskryptor plik{::open(tymczasowy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-        if (plik.fd < 0) {
-            *blad = bladSystemu(tymczasowy, "cannot create", errno);
-            return false;
+    BladZapisu b;
+    if (!zapiszAtomowo(cel, dane, 0644, &b)) {
+        switch (b.krok) {
+            case BladZapisu::tworzenie:
+                *blad = bladSystemu(b.tymczasowy, "cannot create", b.errnoBledu);
+                break;
+            case BladZapisu::zapis:
+                *blad = bladSystemu(b.tymczasowy, "cannot write", b.errnoBledu);
+                break;
+            case BladZapisu::zmianaNazwy:
+                *blad = bladSystemu(cel, "cannot rename into place", b.errnoBledu);
+                break;
         }
-        if (::fchmod(plik.fd, 0644) != 0 || !zapiszWszystko(plik.fd, dane) ||
-            ::fsync(plik.fd) != 0) {
-            int e = errno;
-            ::unlink(tymczasowy.c_str());
-            *blad = bladSystemu(tymczasowy, "cannot write", e);
-            return false;
-        }
-    }
-    if (::rename(tymczasowy.c_str(), cel.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tymczasowy.c_str());
-        *blad = bladSystemu(cel, "cannot rename into place", e);
         return false;
     }
     std::lock_guard blokada(zamek_);
@@ -110,8 +86,8 @@ bool Magazyn::utrwalFoldery(std::string* blad) {
         foldery.swap(foldery_);
     }
     for (const auto& f : foldery) {
-        Deskryptor d{::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-        if (d.fd < 0 || ::fsync(d.fd) != 0) {
+        Deskryptor d(::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!d.otwarty() || ::fsync(d.fd()) != 0) {
             *blad = bladSystemu(f, "cannot flush the folder", errno);
             return false;
         }

@@ -1,7 +1,6 @@
 // The store folder that a static web server serves: immutable objects and the one descriptor.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -20,8 +19,8 @@ class Magazyn {
     // The size of the regular file at the relative path `sciezka`, or nothing when there is none.
     std::optional<std::int64_t> rozmiar(const std::string& sciezka) const;
 
-    // Writes `dane` as the file at the relative path `sciezka`: into a temporary name beside it,
-    // flushed to the disk, then renamed over it, with mode 0644. Missing folders are made (0755).
+    // Writes `dane` as the file at the relative path `sciezka` with `zapiszAtomowo`, mode 0644.
+    // Missing folders are made (0755).
     // False on any failure, with `blad` (may be null) naming the file and the reason; the
     // temporary is removed.
     bool zapisz(const std::string& sciezka, std::string_view dane, std::string* blad);
@@ -36,7 +35,6 @@ class Magazyn {
     bool utworzFolder(const std::string& sciezka, std::string* blad);
 
     std::string folder_;
-    std::atomic<std::uint64_t> licznik_{0};  // numbers the temporary files
     mutable std::mutex zamek_;
     std::set<std::string> foldery_;  // folders written to, guarded by `zamek_`
 };

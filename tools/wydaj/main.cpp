@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "release/uklad_magazynu.h"
 #include "release/wydanie.h"
+#include "shared/hex.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/sprawdzanie.h"
 #include "tools/wydaj/wydawca.h"

@@ -1,7 +1,6 @@
 #include "tools/wydaj/sprawdzanie.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,23 +12,21 @@
 #include <set>
 #include <thread>
 
-#include "engine/skrot.h"
-#include "release/kawalek.h"
+#include "release/uklad_magazynu.h"
+#include "shared/plik.h"
+#include "shared/skrot.h"
 #include "tools/wydaj/klucz.h"
-#include "tools/wydaj/odczyt.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel {
 namespace {
-
-constexpr std::int64_t najwiecejWydania = 65536;
 
 // The content of the store's file `sciezka` when it is a regular file of at most `limit` bytes;
 // nothing with `blad` set otherwise.
 std::optional<std::string> czytaj(const std::string& magazyn, const std::string& sciezka,
                                   std::int64_t limit, std::string* blad) {
     BladOdczytu b;
-    auto dane = czytajCaly(magazyn + "/" + sciezka, limit, &b);
+    auto dane = czytajCalyPlik(magazyn + "/" + sciezka, limit, &b);
     if (dane) return dane;
     switch (b.co) {
         case BladOdczytu::otwarcie:
@@ -122,8 +119,8 @@ class Wspolne {
 // Checks every chunk of one file and that together they have the file's digest.
 void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const Plik& p,
                  Wspolne& w) {
-    EVP_MD_CTX* k = EVP_MD_CTX_new();
-    bool ok = k && EVP_DigestInit_ex(k, EVP_sha256(), nullptr) == 1;
+    SkrotStrumienia skrot;
+    bool wszystkie = true;
     for (const auto& kaw : p.kawalki) {
         std::string s = sciezkaKawalka(kaw);
         w.nowy(s);
@@ -131,17 +128,15 @@ void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const P
         auto dane = obiekt(magazyn, s, kaw.ile, kaw.spakowane, kaw.sha, &blad);
         if (!dane) {
             w.blad(blad + " (a chunk of " + sciezka + ")");
-            ok = false;
+            wszystkie = false;
             continue;
         }
-        ok = ok && EVP_DigestUpdate(k, dane->data(), dane->size()) == 1;
+        skrot.dodaj(*dane);
     }
-    unsigned char s[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (ok && EVP_DigestFinal_ex(k, s, &n) == 1 &&
-        naHex({reinterpret_cast<const char*>(s), n}) != p.sha)
+    if (!wszystkie) return;
+    std::string razem = skrot.koniec();
+    if (!razem.empty() && razem != p.sha)
         w.blad(sciezka + ": its chunks do not add up to the file's SHA-256 " + p.sha);
-    EVP_MD_CTX_free(k);
 }
 
 }  // namespace
@@ -153,34 +148,35 @@ WynikSprawdzenia sprawdz(const std::string& magazynWejscie, const KluczWydania& 
     while (magazyn.size() > 1 && magazyn.back() == '/') magazyn.pop_back();
     std::string blad;
 
-    auto opis = czytaj(magazyn, "wydanie-mac.txt", najwiecejWydania, &blad);
+    auto opis = czytaj(magazyn, plikWydania, najwiecejWydania, &blad);
     if (!opis) {
         wynik.bledy.push_back(blad);
         return wynik;
     }
     wynik.wydanie = czytajWydanie(*opis, klucz);
     if (!wynik.wydanie) {
-        wynik.bledy.push_back("wydanie-mac.txt: " + dlaczegoOdrzucone(*opis, klucz));
+        wynik.bledy.push_back(std::string(plikWydania) + ": " + dlaczegoOdrzucone(*opis, klucz));
         return wynik;
     }
     const Wydanie& w = *wynik.wydanie;
-    wynik.sprawdzone.push_back("wydanie-mac.txt: signature verified; release " +
+    wynik.sprawdzone.push_back(std::string(plikWydania) + ": signature verified; release " +
                                std::to_string(w.numer) + ", " + std::to_string(w.adresy.size()) +
                                " address(es)");
     for (const auto& a : w.adresy)
-        if (!adresDozwolony(a, &blad)) wynik.bledy.push_back("wydanie-mac.txt: " + blad);
+        if (!adresDozwolony(a, &blad))
+            wynik.bledy.push_back(std::string(plikWydania) + ": " + blad);
 
-    std::string sciezkaSpisu = "spis/" + w.spis + (w.spisSpakowany > 0 ? ".z" : "");
-    auto tekst = obiekt(magazyn, sciezkaSpisu, w.spisIle, w.spisSpakowany, w.spis, &blad);
+    std::string spis = sciezkaSpisu(w.spis, w.spisSpakowany);
+    auto tekst = obiekt(magazyn, spis, w.spisIle, w.spisSpakowany, w.spis, &blad);
     if (!tekst) {
         wynik.bledy.push_back(blad + " (the manifest)");
     } else if (!(wynik.spis = czytajSpis(*tekst))) {
-        wynik.bledy.push_back(sciezkaSpisu + ": not a valid manifest");
+        wynik.bledy.push_back(spis + ": not a valid manifest");
     } else {
         std::int64_t kawalki = 0;
         for (const auto& [s, p] : *wynik.spis)
             kawalki += static_cast<std::int64_t>(p.kawalki.size());
-        wynik.sprawdzone.push_back(sciezkaSpisu + ": digest and syntax verified; " +
+        wynik.sprawdzone.push_back(spis + ": digest and syntax verified; " +
                                    std::to_string(wynik.spis->size()) + " files, " +
                                    std::to_string(kawalki) + " chunks");
     }

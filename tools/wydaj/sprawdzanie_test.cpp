@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "release/uklad_magazynu.h"
 #include "tools/wydaj/stanowisko_test.h"
 
 namespace zimbrel {

@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/skrot.h"
 #include "release/kawalek.h"
 #include "release/spis.h"
+#include "release/uklad_magazynu.h"
+#include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/wydawca.h"

@@ -3,6 +3,7 @@
 
 #include "release/siec.h"
 #include "release/spis.h"
+#include "release/uklad_magazynu.h"
 #include "release/wydanie.h"
 #include "tests/serwery/serwer_nginx.h"
 #include "tools/wydaj/stanowisko_test.h"

@@ -1,7 +1,6 @@
 #include "tools/wydaj/wydawca.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -17,15 +16,16 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
-#include "engine/skrot.h"
-#include "release/kawalek.h"
 #include "release/spis.h"
+#include "release/uklad_magazynu.h"
+#include "shared/plik.h"
+#include "shared/skrot.h"
 #include "tools/wydaj/drzewo.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/krojenie.h"
 #include "tools/wydaj/magazyn.h"
-#include "tools/wydaj/odczyt.h"
 #include "tools/wydaj/pakowanie.h"
 #include "tools/wydaj/teksty.h"
 
@@ -33,19 +33,15 @@ namespace zimbrel {
 namespace {
 
 // Longest manifest and start program the reader accepts.
-constexpr std::int64_t najwiecejSpisu = 67108863;
-constexpr std::int64_t najwiecejProgramu = 67108863;
-// Longest descriptor the start program fetches.
-constexpr std::int64_t najwiecejWydania = 65536;
-
-constexpr char plikWydania[] = "wydanie-mac.txt";
+constexpr std::int64_t najwiecejSpisu = najdluzszyPlikWydania;
+constexpr std::int64_t najwiecejProgramu = najdluzszyPlikWydania;
 
 // The whole content of a regular file of at most `limit` bytes, or nothing with `blad` set to
 // the file's name and the reason.
 std::optional<std::string> czytajCaly(const std::string& plik, std::int64_t limit,
                                       std::string* blad) {
     BladOdczytu b;
-    auto dane = czytajCaly(plik, limit, &b);
+    auto dane = czytajCalyPlik(plik, limit, &b);
     if (dane) return dane;
     switch (b.co) {
         case BladOdczytu::otwarcie:
@@ -65,29 +61,6 @@ std::optional<std::string> czytajCaly(const std::string& plik, std::int64_t limi
     }
     return std::nullopt;
 }
-
-// SHA-256 of a file fed piece by piece, as the same text that `skrotDanych` gives.
-class SkrotPliku {
-  public:
-    SkrotPliku() : k_(EVP_MD_CTX_new()) {
-        ok_ = k_ && EVP_DigestInit_ex(k_, EVP_sha256(), nullptr) == 1;
-    }
-    ~SkrotPliku() { EVP_MD_CTX_free(k_); }
-    SkrotPliku(const SkrotPliku&) = delete;
-    SkrotPliku& operator=(const SkrotPliku&) = delete;
-    void dodaj(std::string_view d) { ok_ = ok_ && EVP_DigestUpdate(k_, d.data(), d.size()) == 1; }
-    // The digest text, empty when OpenSSL failed.
-    std::string koniec() {
-        unsigned char s[EVP_MAX_MD_SIZE];
-        unsigned int n = 0;
-        if (!ok_ || EVP_DigestFinal_ex(k_, s, &n) != 1) return {};
-        return naHex({reinterpret_cast<const char*>(s), n});
-    }
-
-  private:
-    EVP_MD_CTX* k_;
-    bool ok_ = false;
-};
 
 // One chunk on its way from a reading thread to a packing thread.
 struct Zadanie {
@@ -267,7 +240,7 @@ void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
             przebieg.blad(pelna + ": is no longer a regular file");
             return;
         }
-        SkrotPliku skrot;
+        SkrotStrumienia skrot;
         WynikPliku& w = wyniki[i];
         while (auto k = krojenie.nastepny()) {
             skrot.dodaj(*k);
@@ -353,6 +326,161 @@ bool magazynWGrze(const std::string& gra, const std::string& magazyn) {
     return m.starts_with(g);
 }
 
+// What a run publishes, read and checked before anything is written.
+struct Wejscie {
+    KluczPodpisu klucz;
+    std::string program;  // the start program's bytes, moved out when they are queued
+    std::string gra;      // the game folder, without trailing "/"
+    std::vector<PlikGry> pliki;
+};
+
+// Reads and checks, in this order, the settings, the key, the start program, every path of the
+// game folder, where the store lies, and the number the store announces (kept in
+// `wynik.poprzedniNumer`). Nothing with `wynik.blad` set at the first problem.
+std::optional<Wejscie> wczytajWejscie(const UstawieniaWydania& u, const Magazyn& magazyn,
+                                      WynikWydania& wynik) {
+    if (auto b = sprawdzUstawienia(u); !b.empty()) {
+        wynik.blad = b;
+        return std::nullopt;
+    }
+    auto klucz = KluczPodpisu::wczytaj(u.klucz, &wynik.blad);
+    if (!klucz) return std::nullopt;
+    auto program = czytajCaly(u.program, najwiecejProgramu, &wynik.blad);
+    if (!program) return std::nullopt;
+    if (program->empty()) {
+        wynik.blad = u.program + ": the start program is empty";
+        return std::nullopt;
+    }
+    std::string gra = u.gra;
+    while (gra.size() > 1 && gra.back() == '/') gra.pop_back();
+    auto pliki = zbierzPliki(gra, &wynik.blad);
+    if (!pliki) return std::nullopt;
+    if (magazynWGrze(gra, u.magazyn)) {
+        wynik.blad = u.magazyn + ": the store folder must not lie inside the game folder " + gra;
+        return std::nullopt;
+    }
+    auto poprzedni = sprawdzNumer(magazyn, u, *klucz, &wynik.blad);
+    if (!poprzedni) return std::nullopt;
+    wynik.poprzedniNumer = *poprzedni;
+    return Wejscie{std::move(*klucz), std::move(*program), std::move(gra), std::move(*pliki)};
+}
+
+// The chunk objects of a run once they are all in the store.
+struct Umieszczone {
+    std::vector<WynikPliku> pliki;  // one for each file of `Wejscie::pliki`, in its order
+    Kawalek program;                // the start program's one chunk
+    std::int64_t obiekty = 0;       // distinct chunk objects (the start program's included)
+    std::int64_t noweObiekty = 0;   // objects this run wrote so far
+    std::int64_t noweBajty = 0;     // their stored bytes
+};
+
+// Cuts every game file into chunks, and packs and stores each chunk that the store lacks, the
+// start program as one more chunk: `u.watki` packing threads fed by a few reading threads
+// through a short queue. Nothing with `blad` set at the first error; every thread has ended by
+// then. The start program's bytes are moved out of `wejscie`.
+std::optional<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magazyn,
+                                         Wejscie& wejscie, std::string* blad) {
+    const auto& pliki = wejscie.pliki;
+    std::int64_t bajty = 0;
+    for (const auto& p : pliki) bajty += p.ile;
+    if (u.postep) u.postep->poczatek(static_cast<std::int64_t>(pliki.size()), bajty);
+
+    // Packing threads take chunks from a short queue that reading threads fill.
+    unsigned watki = u.watki ? u.watki : std::max(1u, std::thread::hardware_concurrency());
+    std::size_t czytajace = std::min<std::size_t>(pliki.size(), std::max(2u, watki / 4));
+    Kolejka kolejka(2 * watki);
+    Przebieg przebieg(magazyn, kolejka, u.poziom, u.postep);
+    Umieszczone wynik;
+    wynik.pliki.resize(pliki.size());
+    kolejka.wloz({std::exchange(wejscie.program, {}), &wynik.program, false});
+    std::atomic<std::size_t> nastepny{0};
+    {
+        std::vector<std::jthread> pakujace, czytajaceWatki;
+        for (unsigned i = 0; i < watki; ++i) pakujace.emplace_back([&] { przebieg.pakuj(); });
+        for (std::size_t i = 0; i < czytajace; ++i)
+            czytajaceWatki.emplace_back([&] {
+                czytaj(wejscie.gra, pliki, wynik.pliki, nastepny, kolejka, przebieg, u.postep);
+            });
+        for (auto& t : czytajaceWatki) t.join();
+        kolejka.zamknij();
+    }
+    if (auto b = przebieg.blad(); !b.empty()) {
+        *blad = b;
+        return std::nullopt;
+    }
+    wynik.obiekty = przebieg.obiekty();
+    wynik.noweObiekty = przebieg.noweObiekty();
+    wynik.noweBajty = przebieg.noweBajty();
+    return wynik;
+}
+
+// The manifest text of the files `pliki` with their chunks `wyniki`; its counts go to `wynik`.
+// Nothing with `wynik.blad` set when it is longer than a reader accepts or does not read back
+// exactly as written.
+std::optional<std::string> ulozSpis(const std::vector<PlikGry>& pliki,
+                                    const std::vector<WynikPliku>& wyniki, WynikWydania& wynik) {
+    Spis spis;
+    for (std::size_t i = 0; i < pliki.size(); ++i) {
+        Plik& p = spis[pliki[i].sciezka];
+        p.sha = wyniki[i].sha;
+        p.ile = wyniki[i].ile;
+        p.kawalki.assign(wyniki[i].kawalki.begin(), wyniki[i].kawalki.end());
+        wynik.kawalki += static_cast<std::int64_t>(p.kawalki.size());
+        wynik.bajty += p.ile;
+    }
+    wynik.pliki = static_cast<std::int64_t>(spis.size());
+    std::string tekst = tekstSpisu(spis);
+    if (static_cast<std::int64_t>(tekst.size()) > najwiecejSpisu) {
+        wynik.blad = "the manifest would have " + std::to_string(tekst.size()) +
+                     " bytes, more than the " + std::to_string(najwiecejSpisu) +
+                     " a reader accepts: too many files or chunks";
+        return std::nullopt;
+    }
+    // The manifest must read back exactly as written before a release names it.
+    if (auto z = czytajSpis(tekst); !z || *z != spis) {
+        wynik.blad = "the manifest does not read back as written";
+        return std::nullopt;
+    }
+    return tekst;
+}
+
+// Names the manifest `tekst` in `w` (digest, length, packed length at level `poziom`), stores
+// it unless the store holds it already (a new object is counted in `umieszczone`), then
+// flushes the folders written to. False with `blad` set on a failure.
+bool zapiszSpis(Magazyn& magazyn, const std::string& tekst, int poziom, Wydanie& w,
+                Umieszczone& umieszczone, std::string* blad) {
+    w.spis = skrotDanych(std::string_view(tekst));
+    w.spisIle = static_cast<std::int64_t>(tekst.size());
+    Pakowacz pakowacz(poziom);
+    auto z = pakowacz.spakuj(tekst);
+    if (z) w.spisSpakowany = static_cast<std::int64_t>(z->size());
+    std::string sciezka = sciezkaSpisu(w.spis, z ? w.spisSpakowany : 0);
+    auto jest = magazyn.rozmiar(sciezka);
+    if (!jest || *jest != (z ? w.spisSpakowany : w.spisIle)) {
+        if (!magazyn.zapisz(sciezka, z ? *z : tekst, blad)) return false;
+        ++umieszczone.noweObiekty;
+        umieszczone.noweBajty += z ? w.spisSpakowany : w.spisIle;
+    }
+    return magazyn.utrwalFoldery(blad);
+}
+
+// Signs `w` with `klucz` (read from the file `plikKlucza`), checks that the text reads back as
+// `w`, and writes it, last of all, as the store's descriptor. The text, or nothing with `blad`
+// set.
+std::optional<std::string> zapiszWydanie(Magazyn& magazyn, const Wydanie& w,
+                                         const KluczPodpisu& klucz, const std::string& plikKlucza,
+                                         std::string* blad) {
+    std::string opis = tekstWydania(w, klucz);
+    auto odczytane = czytajWydanie(opis, klucz.publiczny());
+    if (opis.empty() || !odczytane || *odczytane != w) {
+        *blad = plikKlucza + ": the signed descriptor does not verify";
+        return std::nullopt;
+    }
+    if (!magazyn.zapisz(plikWydania, opis, blad) || !magazyn.utrwalFoldery(blad))
+        return std::nullopt;
+    return opis;
+}
+
 }  // namespace
 
 bool adresDozwolony(const std::string& adres, std::string* blad) {
@@ -379,117 +507,27 @@ bool adresDozwolony(const std::string& adres, std::string* blad) {
 
 WynikWydania wydaj(const UstawieniaWydania& u) {
     WynikWydania wynik;
-    if (auto b = sprawdzUstawienia(u); !b.empty()) {
-        wynik.blad = b;
-        return wynik;
-    }
-    auto klucz = KluczPodpisu::wczytaj(u.klucz, &wynik.blad);
-    if (!klucz) return wynik;
-    auto program = czytajCaly(u.program, najwiecejProgramu, &wynik.blad);
-    if (!program) return wynik;
-    if (program->empty()) {
-        wynik.blad = u.program + ": the start program is empty";
-        return wynik;
-    }
-    std::string gra = u.gra;
-    while (gra.size() > 1 && gra.back() == '/') gra.pop_back();
-    auto pliki = zbierzPliki(gra, &wynik.blad);
-    if (!pliki) return wynik;
-    if (magazynWGrze(gra, u.magazyn)) {
-        wynik.blad = u.magazyn + ": the store folder must not lie inside the game folder " + gra;
-        return wynik;
-    }
     Magazyn magazyn(u.magazyn);
-    auto poprzedni = sprawdzNumer(magazyn, u, *klucz, &wynik.blad);
-    if (!poprzedni) return wynik;
-    wynik.poprzedniNumer = *poprzedni;
-
-    std::int64_t bajty = 0;
-    for (const auto& p : *pliki) bajty += p.ile;
-    if (u.postep) u.postep->poczatek(static_cast<std::int64_t>(pliki->size()), bajty);
-
-    // Packing threads take chunks from a short queue that reading threads fill.
-    unsigned watki = u.watki ? u.watki : std::max(1u, std::thread::hardware_concurrency());
-    std::size_t czytajace = std::min<std::size_t>(pliki->size(), std::max(2u, watki / 4));
-    Kolejka kolejka(2 * watki);
-    Przebieg przebieg(magazyn, kolejka, u.poziom, u.postep);
-    std::vector<WynikPliku> wyniki(pliki->size());
-    Kawalek launcher;
-    kolejka.wloz({std::move(*program), &launcher, false});
-    program.reset();
-    std::atomic<std::size_t> nastepny{0};
-    {
-        std::vector<std::jthread> pakujace, czytajaceWatki;
-        for (unsigned i = 0; i < watki; ++i) pakujace.emplace_back([&] { przebieg.pakuj(); });
-        for (std::size_t i = 0; i < czytajace; ++i)
-            czytajaceWatki.emplace_back(
-                [&] { czytaj(gra, *pliki, wyniki, nastepny, kolejka, przebieg, u.postep); });
-        for (auto& t : czytajaceWatki) t.join();
-        kolejka.zamknij();
-    }
-    if (auto b = przebieg.blad(); !b.empty()) {
-        wynik.blad = b;
-        return wynik;
-    }
-
-    Spis spis;
-    for (std::size_t i = 0; i < pliki->size(); ++i) {
-        Plik& p = spis[(*pliki)[i].sciezka];
-        p.sha = wyniki[i].sha;
-        p.ile = wyniki[i].ile;
-        p.kawalki.assign(wyniki[i].kawalki.begin(), wyniki[i].kawalki.end());
-        wynik.kawalki += static_cast<std::int64_t>(p.kawalki.size());
-        wynik.bajty += p.ile;
-    }
-    wynik.pliki = static_cast<std::int64_t>(spis.size());
-    std::string tekst = tekstSpisu(spis);
-    if (static_cast<std::int64_t>(tekst.size()) > najwiecejSpisu) {
-        wynik.blad = "the manifest would have " + std::to_string(tekst.size()) +
-                     " bytes, more than the " + std::to_string(najwiecejSpisu) +
-                     " a reader accepts: too many files or chunks";
-        return wynik;
-    }
-    // The manifest must read back exactly as written before a release names it.
-    if (auto z = czytajSpis(tekst); !z || *z != spis) {
-        wynik.blad = "the manifest does not read back as written";
-        return wynik;
-    }
+    auto wejscie = wczytajWejscie(u, magazyn, wynik);
+    if (!wejscie) return wynik;
+    auto umieszczone = potnijIUmiesc(u, magazyn, *wejscie, &wynik.blad);
+    if (!umieszczone) return wynik;
+    auto spis = ulozSpis(wejscie->pliki, umieszczone->pliki, wynik);
+    if (!spis) return wynik;
 
     Wydanie w;
     w.numer = u.numer;
-    w.spis = skrotDanych(std::string_view(tekst));
-    w.spisIle = static_cast<std::int64_t>(tekst.size());
-    w.launcher = launcher;
+    w.launcher = umieszczone->program;
     w.adresy = u.adresy;
-    std::int64_t noweObiekty = przebieg.noweObiekty(), noweBajty = przebieg.noweBajty();
-    {
-        Pakowacz pakowacz(u.poziom);
-        auto z = pakowacz.spakuj(tekst);
-        if (z) w.spisSpakowany = static_cast<std::int64_t>(z->size());
-        std::string sciezka = "spis/" + w.spis + (z ? ".z" : "");
-        auto jest = magazyn.rozmiar(sciezka);
-        if (!jest || *jest != (z ? w.spisSpakowany : w.spisIle)) {
-            if (!magazyn.zapisz(sciezka, z ? *z : tekst, &wynik.blad)) return wynik;
-            ++noweObiekty;
-            noweBajty += z ? w.spisSpakowany : w.spisIle;
-        }
-    }
-    if (!magazyn.utrwalFoldery(&wynik.blad)) return wynik;
-
-    std::string opis = tekstWydania(w, *klucz);
-    auto odczytane = czytajWydanie(opis, klucz->publiczny());
-    if (opis.empty() || !odczytane || *odczytane != w) {
-        wynik.blad = u.klucz + ": the signed descriptor does not verify";
-        return wynik;
-    }
-    if (!magazyn.zapisz(plikWydania, opis, &wynik.blad) || !magazyn.utrwalFoldery(&wynik.blad))
-        return wynik;
+    if (!zapiszSpis(magazyn, *spis, u.poziom, w, *umieszczone, &wynik.blad)) return wynik;
+    auto opis = zapiszWydanie(magazyn, w, wejscie->klucz, u.klucz, &wynik.blad);
+    if (!opis) return wynik;
 
     wynik.wydanie = w;
-    wynik.tekstWydania = opis;
-    wynik.obiekty = przebieg.obiekty() + 1;
-    wynik.noweObiekty = noweObiekty;
-    wynik.noweBajty = noweBajty;
+    wynik.tekstWydania = std::move(*opis);
+    wynik.obiekty = umieszczone->obiekty + 1;  // and the manifest
+    wynik.noweObiekty = umieszczone->noweObiekty;
+    wynik.noweBajty = umieszczone->noweBajty;
     return wynik;
 }
 

@@ -1,4 +1,4 @@
-#include "engine/skrot.h"
+#include "shared/skrot.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@ constexpr char pusty[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca49599
 
 // A stop flag that rises after it has been read `ile` times.
 class StopPo : public Zatrzymanie {
-public:
+  public:
     explicit StopPo(int ile) : zostalo_(ile) {}
     bool stop() const override { return zostalo_.fetch_sub(1) <= 0; }
     int odczyty(int poczatek) const { return poczatek - zostalo_.load(); }
 
-private:
+  private:
     mutable std::atomic<int> zostalo_;
 };
 
@@ -29,6 +29,20 @@ TEST(SkrotTest, KnownDigests) {
     EXPECT_EQ(skrotDanych(std::string_view()), pusty);
     EXPECT_EQ(skrotDanych(std::string_view("abc")),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(SkrotTest, StreamOfPiecesGivesTheDigestOfTheWhole) {
+    SkrotStrumienia pusta;
+    EXPECT_EQ(pusta.koniec(), pusty);
+
+    std::string dane(200000, '\0');
+    for (std::size_t i = 0; i < dane.size(); ++i) dane[i] = static_cast<char>(i * 7 % 253);
+    SkrotStrumienia s;
+    ASSERT_TRUE(s.dziala());
+    for (std::size_t od = 0, krok = 1; od < dane.size(); od += krok, krok *= 3)
+        EXPECT_TRUE(s.dodaj(std::string_view(dane).substr(od, krok)));
+    EXPECT_TRUE(s.dodaj(std::string_view()));
+    EXPECT_EQ(s.koniec(), skrotDanych(dane));
 }
 
 TEST(SkrotTest, FilesOfEdgeSizes) {

@@ -1,15 +1,14 @@
-#include "engine/skrot.h"
+#include "shared/skrot.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <vector>
 
-#include "engine/deskryptor.h"
+#include "shared/deskryptor.h"
+#include "shared/hex.h"
 
 namespace zimbrel {
 namespace {
@@ -20,38 +19,33 @@ constexpr std::size_t blok = 1048576;
 // third faster than reading the whole block at once.
 constexpr std::size_t kes = 65536;
 
-struct ZwolnijKontekst {
-    void operator()(EVP_MD_CTX* k) const { EVP_MD_CTX_free(k); }
-};
-using Kontekst = std::unique_ptr<EVP_MD_CTX, ZwolnijKontekst>;
-
-// A new SHA-256 context, or null when OpenSSL cannot make one.
-Kontekst nowySha256() {
-    Kontekst k(EVP_MD_CTX_new());
-    if (k && EVP_DigestInit_ex(k.get(), EVP_sha256(), nullptr) != 1) k.reset();
-    return k;
-}
-
-// The lowercase hexadecimal text of the finished digest.
-std::string zakoncz(EVP_MD_CTX* k) {
-    unsigned char skrot[EVP_MAX_MD_SIZE];
-    unsigned int dlugosc = 0;
-    if (EVP_DigestFinal_ex(k, skrot, &dlugosc) != 1) return {};
-    static constexpr char cyfry[] = "0123456789abcdef";
-    std::string tekst(dlugosc * 2, '0');
-    for (unsigned int i = 0; i < dlugosc; ++i) {
-        tekst[2 * i] = cyfry[skrot[i] >> 4];
-        tekst[2 * i + 1] = cyfry[skrot[i] & 15];
-    }
-    return tekst;
-}
-
 }  // namespace
 
+SkrotStrumienia::SkrotStrumienia() : k_(EVP_MD_CTX_new()) {
+    ok_ = k_ && EVP_DigestInit_ex(k_.get(), EVP_sha256(), nullptr) == 1;
+}
+
+bool SkrotStrumienia::dodaj(std::span<const unsigned char> dane) {
+    ok_ = ok_ && EVP_DigestUpdate(k_.get(), dane.data(), dane.size()) == 1;
+    return ok_;
+}
+
+bool SkrotStrumienia::dodaj(std::string_view dane) {
+    return dodaj(std::span(reinterpret_cast<const unsigned char*>(dane.data()), dane.size()));
+}
+
+std::string SkrotStrumienia::koniec() {
+    unsigned char skrot[EVP_MAX_MD_SIZE];
+    unsigned int dlugosc = 0;
+    if (!ok_ || EVP_DigestFinal_ex(k_.get(), skrot, &dlugosc) != 1) return {};
+    ok_ = false;
+    return naHex({reinterpret_cast<const char*>(skrot), dlugosc});
+}
+
 std::string skrotDanych(std::span<const unsigned char> dane) {
-    Kontekst k = nowySha256();
-    if (!k || EVP_DigestUpdate(k.get(), dane.data(), dane.size()) != 1) return {};
-    return zakoncz(k.get());
+    SkrotStrumienia s;
+    if (!s.dodaj(dane)) return {};
+    return s.koniec();
 }
 
 std::string skrotDanych(std::string_view dane) {
@@ -61,8 +55,8 @@ std::string skrotDanych(std::string_view dane) {
 std::string skrotPliku(const std::string& sciezka, const Zatrzymanie* stop) {
     Deskryptor plik(::open(sciezka.c_str(), O_RDONLY | O_CLOEXEC));
     if (!plik.otwarty()) return {};
-    Kontekst k = nowySha256();
-    if (!k) return {};
+    SkrotStrumienia s;
+    if (!s.dziala()) return {};
     if (stop && stop->stop()) return {};
     std::vector<unsigned char> bufor(kes);
     for (bool dalej = true; dalej;) {
@@ -75,14 +69,13 @@ std::string skrotPliku(const std::string& sciezka, const Zatrzymanie* stop) {
                 dalej = false;
                 break;
             }
-            if (EVP_DigestUpdate(k.get(), bufor.data(), static_cast<std::size_t>(n)) != 1)
-                return {};
+            if (!s.dodaj(std::span(bufor.data(), static_cast<std::size_t>(n)))) return {};
             wBloku += static_cast<std::size_t>(n);
         }
         if (wBloku == 0) break;
         if (stop && stop->stop()) return {};
     }
-    return zakoncz(k.get());
+    return s.koniec();
 }
 
 }  // namespace zimbrel
