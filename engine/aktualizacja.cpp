@@ -120,7 +120,7 @@ Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep&
     utworzFoldery(gra);
     Decyzja plan = zaplanuj({
         .gra = gra,
-        .cel = przebieg.mapa,
+        .mapa = przebieg.mapa,
         .napraw = napraw,
         .spis = spis(),
         .slady = slady(),

@@ -48,8 +48,8 @@ bool sprawdzPliki(const std::string& gra, const Spis& cel, Plan& plan, const Zat
 
 Decyzja zaplanuj(const Planowanie& p) {
     Decyzja d;
-    Plan plan = klasyfikuj(p.gra, p.cel, p.napraw, p.spis, p.slady);
-    if (!sprawdzPliki(p.gra, p.cel, plan, p.stop, p.postep)) {
+    Plan plan = klasyfikuj(p.gra, p.mapa, p.napraw, p.spis, p.slady);
+    if (!sprawdzPliki(p.gra, p.mapa, plan, p.stop, p.postep)) {
         d.koniec = Stan::brakSieci;
         return d;
     }
@@ -57,7 +57,7 @@ Decyzja zaplanuj(const Planowanie& p) {
         d.koniec = Stan::graDziala;
         return d;
     }
-    d.rozmiar = sumaRozmiarow(p.cel, plan.doPobrania);
+    d.rozmiar = sumaRozmiarow(p.mapa, plan.doPobrania);
     d.doPobrania = std::move(plan.doPobrania);
     std::int64_t potrzeba = potrzebneMiejsce(d.rozmiar);
     auto wolne = p.wolneMiejsce ? p.wolneMiejsce() : std::nullopt;

@@ -49,7 +49,7 @@ inline std::int64_t potrzebneMiejsce(std::int64_t rozmiar) {
 // What planning and verification work on.
 struct Planowanie {
     const std::string& gra;  // the game folder, ending with "/"
-    const Spis& cel;         // the target manifest
+    const Spis& mapa;        // the target manifest
     bool napraw;             // a repair: every file of the right size is verified
     const Spis& spis;        // the installed manifest
     const Slady& slady;      // the fingerprints saved with it
