@@ -1,9 +1,15 @@
+// The update run: the target chosen, its manifest had, the files planned, rebuilt and saved.
 #include "engine/aktualizacja.h"
 
 #include <fcntl.h>
 
+#include "engine/obiekt.h"
+#include "engine/odbudowa.h"
 #include "engine/planowanie.h"
+#include "engine/program_startowy.h"
+#include "engine/stan_lokalny.h"
 #include "platform/miejsce.h"
+#include "platform/proces.h"
 #include "release/uklad_magazynu.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
@@ -17,6 +23,30 @@ constexpr std::int64_t limitWydania = najwiecejWydania;
 constexpr std::int64_t przebiegowWydania = 2;
 constexpr std::int64_t przebiegowSpisu = 4;
 
+// The signed release descriptor, when one with a number of at least 1 was fetched.
+std::optional<Wydanie> pobierzWydanie(Siec& siec) {
+    std::optional<Wydanie> wydanie;
+    if (auto dane = siec.pobierz(plikWydania, limitWydania, przebiegowWydania)) {
+        wydanie = czytajWydanie(*dane);
+    }
+    if (wydanie && wydanie->numer < 1) wydanie.reset();
+    return wydanie;
+}
+
+// The running start program's executable, as the settings give it or the system says.
+std::string wlasnyProgram(const UstawieniaSilnika& u) {
+    return u.wlasnyProgram.empty() ? platforma::sciezkaProgramu() : u.wlasnyProgram;
+}
+
+Cel celWydania(const Wydanie& w) {
+    return Cel{w.numer, w.spis, w.spisIle, w.spisSpakowany, w.adresy, true};
+}
+
+// The target's manifest as an object of the store.
+Kawalek kawalekSpisu(const Cel& cel) {
+    return Kawalek{cel.skrot, cel.ile, cel.spakowane};
+}
+
 }  // namespace
 
 Aktualizacja::Aktualizacja(const std::string& folder, std::vector<std::string> adresy,
@@ -27,28 +57,12 @@ Aktualizacja::Aktualizacja(const std::string& folder, std::vector<std::string> a
       siec(ustawienia.siec),
       graDziala_(std::move(graDziala)),
       adresy_(std::move(adresy)),
+      zainstalowane_(wczytajZainstalowane(gra)),
       stalyAdres_(stalyAdres),
       ustawienia_(std::move(ustawienia)) {
-    wczytajStan();
-}
-
-bool Aktualizacja::sladyZgodne() const {
-    // Both maps are in path order: one walk through the records instead of a search per file.
-    if (spis_.empty()) return true;
-    auto zapisany = slady_.begin();
-    Deskryptor folder(::open(gra.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.otwarty()) return false;
-    for (const auto& [sciezka, plik] : spis_) {
-        while (zapisany != slady_.end() && zapisany->first < sciezka) ++zapisany;
-        if (zapisany == slady_.end() || zapisany->first != sciezka) return false;
-        auto teraz = sladPliku(folder.fd(), sciezka.c_str());
-        if (!teraz || !(*teraz == zapisany->second)) return false;
+    if (!stalyAdres_ && zainstalowane_.adresy) {
+        adresy_ = scalAdresy(*zainstalowane_.adresy, adresy_);
     }
-    return true;
-}
-
-Aktualizacja::Cel Aktualizacja::celZainstalowany() const {
-    return Cel{numer_, skrotDanych(spisTekst_), 0, 0, adresy_, false};
 }
 
 Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
@@ -58,73 +72,119 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
     postep.ustawB(0);
     postep.ustawC(0);
 
-    std::optional<Wydanie> wydanie;
-    if (auto dane = siec.pobierz(plikWydania, limitWydania, przebiegowWydania)) {
-        wydanie = czytajWydanie(*dane);
-    }
-    if (wydanie && wydanie->numer < 1) wydanie.reset();
-
-    Cel cel;
+    // The target: the release, or the installed one when the server offers an older release
+    // or a repair runs without network.
+    Przebieg przebieg;
+    Cel& cel = przebieg.cel;
+    std::optional<Wydanie> wydanie = pobierzWydanie(siec);
     if (!wydanie) {
-        if (!napraw || spis_.empty()) {
-            if (spis_.empty()) return Stan::brakSieci;
-            return sladyZgodne() ? Stan::brakSieciAleMozna : Stan::brakSieci;
-        }
-        cel = celZainstalowany();  // a repair without network
-    } else if (wydanie->numer < numer_) {
+        if (!napraw || spis().empty()) return bezSieci();
+        cel = celZainstalowany();
+    } else if (wydanie->numer < numer()) {
         loguj("serwer podał starsze wydanie " + std::to_string(wydanie->numer) + ", zostaje " +
-              std::to_string(numer_));
+              std::to_string(numer()));
         cel = celZainstalowany();
     } else {
-        cel = Cel{wydanie->numer,         wydanie->spis,   wydanie->spisIle,
-                  wydanie->spisSpakowany, wydanie->adresy, true};
-        if (!bezProgramu && wymienProgram(*wydanie, postep)) return Stan::nowyProgram;
+        cel = celWydania(*wydanie);
+        if (!bezProgramu &&
+            wymienProgram(*wydanie, wlasnyProgram(ustawienia_), program, siec, postep)) {
+            return Stan::nowyProgram;
+        }
     }
 
-    if (!spis_.empty() && skrotDanych(spisTekst_) == cel.skrot) {
+    // The manifest: the installed one when it is the target's, else fetched and checked.
+    if (!spis().empty() && skrotDanych(spisTekst()) == cel.skrot) {
         if (!napraw && sladyZgodne()) {
-            if (cel.zWydania && cel.numer != numer_) {
-                zapiszStan(spisTekst_, spis_, cel.numer, cel.adresy);
+            if (cel.zWydania && cel.numer != numer()) {
+                zapiszStan(spisTekst(), spis(), cel.numer, cel.adresy);
             }
             return Stan::gotowe;
         }
-        return planujIOdbuduj(spisTekst_, cel, napraw, postep);
+        przebieg.tekst = spisTekst();
+    } else {
+        Obiekt pobrany = pobierzObiekt(siec, sciezkaSpisu(cel.skrot, cel.spakowane),
+                                       kawalekSpisu(cel), przebiegowSpisu);
+        if (!pobrany.dane) {
+            return pobrany.brak == BrakObiektu::niePobrany ? bezSieci() : Stan::brakSieci;
+        }
+        przebieg.tekst = std::move(*pobrany.dane);
     }
-
-    std::string sciezka = sciezkaSpisu(cel.skrot, cel.spakowane);
-    auto dane = siec.pobierz(sciezka, cel.spakowane > 0 ? cel.spakowane : cel.ile, przebiegowSpisu);
-    if (!dane) {
-        if (spis_.empty()) return Stan::brakSieci;
-        return sladyZgodne() ? Stan::brakSieciAleMozna : Stan::brakSieci;
-    }
-    if (cel.spakowane > 0) {
-        auto czyste = rozpakuj(*dane, cel.ile);
-        if (!czyste) return Stan::brakSieci;
-        dane = std::move(czyste);
-    }
-    if (skrotDanych(*dane) != cel.skrot) return Stan::brakSieci;
-    return planujIOdbuduj(*dane, cel, napraw, postep);
+    auto mapa = czytajSpis(przebieg.tekst);
+    if (!mapa) return Stan::bladPlikow;
+    przebieg.mapa = std::move(*mapa);
+    return planujIOdbuduj(przebieg, napraw, postep);
 }
 
-Stan Aktualizacja::planujIOdbuduj(const std::string& tekst, const Cel& cel, bool napraw,
-                                  Postep& postep) {
-    auto mapa = czytajSpis(tekst);
-    if (!mapa) return Stan::bladPlikow;
+Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep& postep) {
     utworzFoldery(gra);
-
-    Plan plan = klasyfikuj(gra, *mapa, napraw, spis_, slady_);
-    if (!sprawdzPliki(gra, *mapa, plan, siec, postep)) return Stan::brakSieci;
-    if (!plan.doPobrania.empty() && graDziala_ && graDziala_()) return Stan::graDziala;
-
-    std::int64_t rozmiar = sumaRozmiarow(*mapa, plan.doPobrania);
-    std::int64_t potrzeba = potrzebneMiejsce(rozmiar);
-    auto wolne =
-        ustawienia_.wolneMiejsce ? ustawienia_.wolneMiejsce(gra) : platforma::wolneMiejsce(gra);
-    if (wolne && *wolne > 0 && *wolne < potrzeba) {
-        potrzeba_ = potrzeba;
-        return Stan::brakMiejsca;
+    Decyzja plan = zaplanuj({
+        .gra = gra,
+        .mapa = przebieg.mapa,
+        .napraw = napraw,
+        .spis = spis(),
+        .slady = slady(),
+        .stop = siec,
+        .graDziala = graDziala_,
+        .wolneMiejsce =
+            [this] {
+                return ustawienia_.wolneMiejsce ? ustawienia_.wolneMiejsce(gra)
+                                                : platforma::wolneMiejsce(gra);
+            },
+        .postep = postep,
+    });
+    if (plan.koniec) {
+        if (*plan.koniec == Stan::brakMiejsca) potrzeba_ = plan.potrzeba;
+        return *plan.koniec;
     }
-    return odbuduj(tekst, *mapa, cel, plan.doPobrania, rozmiar, postep);
+
+    const Cel& cel = przebieg.cel;
+    Stan s = odbuduj({
+        .gra = gra,
+        .mapa = przebieg.mapa,
+        .stary = spis(),
+        .doPobrania = plan.doPobrania,
+        .rozmiar = plan.rozmiar,
+        .numer = cel.numer,
+        .siec = siec,
+        .graDziala = graDziala_,
+        .postep = postep,
+    });
+    if (s != Stan::gotowe) return s;
+    if (!zapiszStan(przebieg.tekst, przebieg.mapa, cel.numer, cel.adresy)) return Stan::bladPlikow;
+    loguj("gra gotowa, wydanie " + std::to_string(cel.numer));
+    return Stan::gotowe;
+}
+
+Stan Aktualizacja::bezSieci() const {
+    if (spis().empty()) return Stan::brakSieci;
+    return sladyZgodne() ? Stan::brakSieciAleMozna : Stan::brakSieci;
+}
+
+Cel Aktualizacja::celZainstalowany() const {
+    return Cel{numer(), skrotDanych(spisTekst()), 0, 0, adresy_, false};
+}
+
+bool Aktualizacja::sladyZgodne() const {
+    // Both maps are in path order: one walk through the records instead of a search per file.
+    if (spis().empty()) return true;
+    auto zapisany = slady().begin();
+    Deskryptor folder(::open(gra.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.otwarty()) return false;
+    for (const auto& [sciezka, plik] : spis()) {
+        while (zapisany != slady().end() && zapisany->first < sciezka) ++zapisany;
+        if (zapisany == slady().end() || zapisany->first != sciezka) return false;
+        auto teraz = sladPliku(folder.fd(), sciezka.c_str());
+        if (!teraz || !(*teraz == zapisany->second)) return false;
+    }
+    return true;
+}
+
+bool Aktualizacja::zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,
+                              const std::vector<std::string>& adresy) {
+    auto nowe = zapiszZainstalowane(gra, tekst, mapa, numer, adresy);
+    if (!nowe) return false;
+    zainstalowane_ = std::move(*nowe);
+    return true;
 }
 
 }  // namespace zimbrel

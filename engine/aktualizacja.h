@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/przebieg.h"
 #include "engine/slad.h"
 #include "engine/stan.h"
+#include "engine/zapis_stanu.h"
 #include "release/siec.h"
 #include "release/spis.h"
 #include "release/wydanie.h"
@@ -52,13 +54,13 @@ class Aktualizacja {
     Siec siec;                  // the controller raises its stop flag at termination
 
     // The installed release number; 0: nothing installed is recorded.
-    std::int64_t numer() const { return numer_; }
+    std::int64_t numer() const { return zainstalowane_.numer; }
     // The free space a run found necessary; set only on the way to brakMiejsca.
     std::int64_t potrzeba() const { return potrzeba_; }
     const std::vector<std::string>& adresy() const { return adresy_; }
-    const std::string& spisTekst() const { return spisTekst_; }
-    const Spis& spis() const { return spis_; }
-    const Slady& slady() const { return slady_; }
+    const std::string& spisTekst() const { return zainstalowane_.spisTekst; }
+    const Spis& spis() const { return zainstalowane_.spis; }
+    const Slady& slady() const { return zainstalowane_.slady; }
 
     // The quick check: true when every file of the installed manifest has a fingerprint and its
     // file's current fingerprint equals it. Reads metadata only; an empty manifest passes.
@@ -72,37 +74,18 @@ class Aktualizacja {
                     const std::vector<std::string>& adresy);
 
   private:
-    // What a run works towards: the release or the installed manifest.
-    struct Cel {
-        std::int64_t numer = 0;
-        std::string skrot;
-        std::int64_t ile = 0;
-        std::int64_t spakowane = 0;
-        std::vector<std::string> adresy;
-        bool zWydania = false;
-    };
-
-    void wczytajStan();
+    // The end of a run that cannot reach the server: brakSieciAleMozna when an installed
+    // release passes the quick check, else brakSieci.
+    Stan bezSieci() const;
+    // The installed release as the target.
     Cel celZainstalowany() const;
-    // The start-program check; true when a verified new start program waits at `program`.
-    bool wymienProgram(const Wydanie& wydanie, Postep& postep);
-    // Planning and verification, then rebuild and commit, for the target manifest `tekst`.
-    Stan planujIOdbuduj(const std::string& tekst, const Cel& cel, bool napraw, Postep& postep);
-    Stan odbuduj(const std::string& tekst, const Spis& mapa, const Cel& cel,
-                 const std::vector<std::string>& doPobrania, std::int64_t rozmiar, Postep& postep);
-    // Rebuild copies of `doPobrania` (of `rozmiar` bytes) made, filled and checked; their
-    // descriptors are closed on return. Dropped files standing where folders must be are added
-    // to `zajete`. `gotowe` when every copy verified.
-    Stan odbudujCzesc(const Spis& mapa, const Cel& cel, const std::vector<std::string>& doPobrania,
-                      std::int64_t rozmiar, std::vector<std::string>& zajete, Postep& postep);
+    // Planning and verification, then rebuild, commit and the state save, for the chosen target.
+    Stan planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep& postep);
 
-    std::int64_t numer_ = 0;
     std::int64_t potrzeba_ = 0;
     std::function<bool()> graDziala_;
     std::vector<std::string> adresy_;
-    std::string spisTekst_;
-    Spis spis_;
-    Slady slady_;
+    Zainstalowane zainstalowane_;
     bool stalyAdres_;
     UstawieniaSilnika ustawienia_;
 };

@@ -1,4 +1,5 @@
-// Rebuild and commit: new copies beside the old files, verified, then moved into place.
+#include "engine/odbudowa.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,8 +10,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "engine/aktualizacja.h"
 #include "engine/kawalki.h"
+#include "engine/planowanie.h"
 #include "engine/pula.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
@@ -108,81 +109,136 @@ void zwolnijFolder(const std::string& gra, const std::string& sciezka, const Spi
     ::rmdir((gra + sciezka).c_str());
 }
 
-}  // namespace
-
-Stan Aktualizacja::odbudujCzesc(const Spis& mapa, const Cel& cel,
-                                const std::vector<std::string>& doPobrania, std::int64_t rozmiar,
-                                std::vector<std::string>& zajete, Postep& postep) {
-    postep.etap(2, rozmiar);
-    std::vector<std::pair<std::string, Deskryptor>> otwarte;
-    std::vector<std::string> kopie;  // each open file's path
+// The copies of one part of the rebuild, open until the part is checked, and the chunks that
+// must be downloaded into them.
+struct Kopie {
+    struct Kopia {
+        std::string sciezka;  // the manifest path
+        std::string plik;     // where the copy is built
+        Deskryptor uchwyt;
+    };
+    std::vector<Kopia> otwarte;
     std::vector<Zadanie> kolejka;
-    for (const auto& sciezka : doPobrania) {
-        if (siec.stop()) return Stan::brakSieci;
-        const Plik& plik = mapa.at(sciezka);
-        std::string zajety = zajetyFolder(gra, sciezka, spis_, mapa);
-        if (!zajety.empty() && std::find(zajete.begin(), zajete.end(), zajety) == zajete.end()) {
-            zajete.push_back(zajety);
-        }
-        std::string nowy = sciezkaKopii(gra, sciezka, zajety);
-        utworzFoldery(folderNadrzedny(nowy));
-        Deskryptor plikNowy(::open(nowy.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-        if (!plikNowy.otwarty()) {
-            loguj("nie można utworzyć " + sciezka + ", błąd " + std::to_string(errno));
-            return Stan::bladPlikow;
-        }
-        int uchwyt = plikNowy.fd();
-        otwarte.emplace_back(sciezka, std::move(plikNowy));
-        kopie.push_back(nowy);
-        struct stat s {};
-        bool wMiejscu = ::fstat(uchwyt, &s) == 0 && s.st_size == plik.ile && plik.ile > 0;
-        if (::ftruncate(uchwyt, static_cast<off_t>(plik.ile)) != 0) return Stan::bladPlikow;
+};
 
-        Deskryptor stary;
-        MapaUzycia mapaStarego;
-        auto wpis = spis_.find(sciezka);
-        if (wpis != spis_.end() && wpis->second.kawalki.size() >= 2) {
-            stary = Deskryptor(::open((gra + sciezka).c_str(), O_RDONLY | O_CLOEXEC));
-            mapaStarego = mapaUzycia(wpis->second);
-        }
-        std::int64_t miejsce = 0;
-        for (const auto& k : plik.kawalki) {
-            przygotujKawalek(wMiejscu, uchwyt, miejsce, k, stary.fd(), mapaStarego, kolejka,
-                             postep);
-        }
+// Opens (creating, never truncating) and sizes the copy of `sciezka`, keeps it in `kopie`, and
+// places its chunks: those in place or in the old file are written now, the rest queued.
+// Records in `zajete` a dropped file that stands where its folder must be.
+Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, std::vector<std::string>& zajete,
+                    Kopie& kopie) {
+    const Plik& plik = o.mapa.at(sciezka);
+    std::string zajety = zajetyFolder(o.gra, sciezka, o.stary, o.mapa);
+    if (!zajety.empty() && std::find(zajete.begin(), zajete.end(), zajety) == zajete.end()) {
+        zajete.push_back(zajety);
     }
-
-    if (!kolejka.empty()) {
-        std::int64_t bajtow = 0;
-        for (const auto& z : kolejka) bajtow += rozmiarPobrania(z.k);
-        loguj("wydanie " + std::to_string(cel.numer) + ": plików " +
-              std::to_string(doPobrania.size()) + ", kawałków " + std::to_string(kolejka.size()) +
-              ", bajtów " + std::to_string(bajtow));
-        postep.etap(1, bajtow);
-        bool ok = pobierzKolejke(kolejka, siec, postep);
-        if (siec.stop() || !ok) return Stan::brakSieci;
+    std::string nowy = sciezkaKopii(o.gra, sciezka, zajety);
+    utworzFoldery(folderNadrzedny(nowy));
+    Deskryptor plikNowy(::open(nowy.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!plikNowy.otwarty()) {
+        loguj("nie można utworzyć " + sciezka + ", błąd " + std::to_string(errno));
+        return Stan::bladPlikow;
     }
+    int uchwyt = plikNowy.fd();
+    kopie.otwarte.push_back({sciezka, nowy, std::move(plikNowy)});
+    struct stat s {};
+    bool wMiejscu = ::fstat(uchwyt, &s) == 0 && s.st_size == plik.ile && plik.ile > 0;
+    if (::ftruncate(uchwyt, static_cast<off_t>(plik.ile)) != 0) return Stan::bladPlikow;
 
-    postep.etap(3, rozmiar);
-    for (std::size_t i = 0; i < otwarte.size(); ++i) {
-        const auto& [sciezka, plikNowy] = otwarte[i];
-        const Plik& plik = mapa.at(sciezka);
-        ::fsync(plikNowy.fd());
-        if (skrotPliku(kopie[i], &siec) != plik.sha) {
-            if (siec.stop()) return Stan::brakSieci;
-            loguj("zły skrót " + sciezka);
-            ::unlink(kopie[i].c_str());
-            return Stan::bladPlikow;
-        }
-        ::fchmod(plikNowy.fd(), trybPliku(sciezka));
-        postep.dodaj(plik.ile);
+    Deskryptor stary;
+    MapaUzycia mapaStarego;
+    auto wpis = o.stary.find(sciezka);
+    if (wpis != o.stary.end() && wpis->second.kawalki.size() >= 2) {
+        stary = Deskryptor(::open((o.gra + sciezka).c_str(), O_RDONLY | O_CLOEXEC));
+        mapaStarego = mapaUzycia(wpis->second);
+    }
+    std::int64_t miejsce = 0;
+    for (const auto& k : plik.kawalki) {
+        przygotujKawalek(wMiejscu, uchwyt, miejsce, k, stary.fd(), mapaStarego, kopie.kolejka,
+                         o.postep);
     }
     return Stan::gotowe;
 }
 
-Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel& cel,
-                           const std::vector<std::string>& doPobrania, std::int64_t rozmiar,
-                           Postep& postep) {
+// Downloads the queued chunks of a part of `plikow` files with the pool, after one log line.
+// brakSieci when a task failed or the stop flag is raised.
+Stan pobierzBrakujace(const Odbudowa& o, const std::vector<Zadanie>& kolejka, std::size_t plikow) {
+    std::int64_t bajtow = 0;
+    for (const auto& z : kolejka) bajtow += rozmiarPobrania(z.k);
+    loguj("wydanie " + std::to_string(o.numer) + ": plików " + std::to_string(plikow) +
+          ", kawałków " + std::to_string(kolejka.size()) + ", bajtów " + std::to_string(bajtow));
+    o.postep.etap(1, bajtow);
+    bool ok = pobierzKolejke(kolejka, o.siec, o.postep);
+    return o.siec.stop() || !ok ? Stan::brakSieci : Stan::gotowe;
+}
+
+// Flushes and verifies every copy of `kopie` (of `rozmiar` bytes in all) and gives it its
+// permission bits. A copy that fails its digest is deleted, unless the stop flag explains it.
+Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, std::int64_t rozmiar) {
+    o.postep.etap(3, rozmiar);
+    for (const auto& kopia : kopie.otwarte) {
+        const Plik& plik = o.mapa.at(kopia.sciezka);
+        if (::fsync(kopia.uchwyt.fd()) != 0) {
+            loguj("nie można zapisać, błąd " + std::to_string(errno));
+            return Stan::bladPlikow;
+        }
+        if (skrotPliku(kopia.plik, &o.siec) != plik.sha) {
+            if (o.siec.stop()) return Stan::brakSieci;
+            loguj("zły skrót " + kopia.sciezka);
+            ::unlink(kopia.plik.c_str());
+            return Stan::bladPlikow;
+        }
+        ::fchmod(kopia.uchwyt.fd(), trybPliku(kopia.sciezka));
+        o.postep.dodaj(plik.ile);
+    }
+    return Stan::gotowe;
+}
+
+// Copies of `czesc` (of `rozmiar` bytes) made, filled and checked; their descriptors are closed
+// on return. `gotowe` when every copy verified.
+Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std::int64_t rozmiar,
+                  std::vector<std::string>& zajete) {
+    o.postep.etap(2, rozmiar);
+    Kopie kopie;
+    for (const auto& sciezka : czesc) {
+        if (o.siec.stop()) return Stan::brakSieci;
+        Stan s = przygotujKopie(o, sciezka, zajete, kopie);
+        if (s != Stan::gotowe) return s;
+    }
+    if (!kopie.kolejka.empty()) {
+        Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size());
+        if (s != Stan::gotowe) return s;
+    }
+    return sprawdzKopie(o, kopie, rozmiar);
+}
+
+// Moves every checked copy into place after deleting ".stan": first each stand-in folder over
+// the dropped file it replaces, then every copy over its file, clearing a folder of the
+// installed release that the target turns into a file.
+Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
+    if (o.graDziala && o.graDziala()) return Stan::graDziala;
+    ::unlink((o.gra + ".stan").c_str());
+    // A dropped file gives way to its stand-in folder, which then holds the copies at their
+    // usual names.
+    for (const auto& zajety : zajete) {
+        ::unlink((o.gra + zajety).c_str());
+        if (::rename((o.gra + zajety + ".nowy").c_str(), (o.gra + zajety).c_str()) != 0) {
+            loguj("nie można podmienić " + zajety + ", błąd " + std::to_string(errno));
+            return Stan::bladPlikow;
+        }
+    }
+    for (const auto& sciezka : o.doPobrania) {
+        if (folder(o.gra + sciezka)) zwolnijFolder(o.gra, sciezka, o.stary, o.mapa);
+        if (::rename((o.gra + sciezka + ".nowy").c_str(), (o.gra + sciezka).c_str()) != 0) {
+            loguj("nie można podmienić " + sciezka + ", błąd " + std::to_string(errno));
+            return Stan::bladPlikow;
+        }
+    }
+    return Stan::gotowe;
+}
+
+}  // namespace
+
+Stan odbuduj(const Odbudowa& o) {
     podniesLimitPlikow();
     // Every rebuild file of a part stays open until the part is checked. All files form one
     // part unless they would not fit under the open-file limit; then each part takes as many
@@ -191,45 +247,22 @@ Stan Aktualizacja::odbuduj(const std::string& tekst, const Spis& mapa, const Cel
     std::vector<std::string> zajete;  // dropped files standing where folders must be
     std::size_t od = 0;
     do {
-        std::size_t ile = std::min(naCzesc, doPobrania.size() - od);
-        std::vector<std::string> czesc(doPobrania.begin() + od, doPobrania.begin() + od + ile);
-        std::int64_t rozmiarCzesci = rozmiar;
-        if (ile < doPobrania.size()) {
-            rozmiarCzesci = 0;
-            for (const auto& sciezka : czesc) rozmiarCzesci += mapa.at(sciezka).ile;
-        }
-        Stan s = odbudujCzesc(mapa, cel, czesc, rozmiarCzesci, zajete, postep);
+        std::size_t ile = std::min(naCzesc, o.doPobrania.size() - od);
+        std::vector<std::string> czesc(o.doPobrania.begin() + od, o.doPobrania.begin() + od + ile);
+        std::int64_t rozmiarCzesci = o.rozmiar;
+        if (ile < o.doPobrania.size()) rozmiarCzesci = sumaRozmiarow(o.mapa, czesc);
+        Stan s = odbudujCzesc(o, czesc, rozmiarCzesci, zajete);
         if (s != Stan::gotowe) return s;
         od += ile;
-    } while (od < doPobrania.size());
+    } while (od < o.doPobrania.size());
 
-    if (!doPobrania.empty()) {
-        if (graDziala_ && graDziala_()) return Stan::graDziala;
-        ::unlink((gra + ".stan").c_str());
-        // A dropped file gives way to its stand-in folder, which then holds the copies at
-        // their usual names.
-        for (const auto& zajety : zajete) {
-            ::unlink((gra + zajety).c_str());
-            if (::rename((gra + zajety + ".nowy").c_str(), (gra + zajety).c_str()) != 0) {
-                loguj("nie można podmienić " + zajety + ", błąd " + std::to_string(errno));
-                return Stan::bladPlikow;
-            }
-        }
-        for (const auto& sciezka : doPobrania) {
-            if (folder(gra + sciezka)) zwolnijFolder(gra, sciezka, spis_, mapa);
-            if (::rename((gra + sciezka + ".nowy").c_str(), (gra + sciezka).c_str()) != 0) {
-                loguj("nie można podmienić " + sciezka + ", błąd " + std::to_string(errno));
-                return Stan::bladPlikow;
-            }
-        }
+    if (!o.doPobrania.empty()) {
+        Stan s = podmien(o, zajete);
+        if (s != Stan::gotowe) return s;
     }
-
-    for (const auto& [sciezka, plik] : spis_) {
-        if (!mapa.contains(sciezka)) ::unlink((gra + sciezka).c_str());
+    for (const auto& [sciezka, plik] : o.stary) {
+        if (!o.mapa.contains(sciezka)) ::unlink((o.gra + sciezka).c_str());
     }
-
-    if (!zapiszStan(tekst, mapa, cel.numer, cel.adresy)) return Stan::bladPlikow;
-    loguj("gra gotowa, wydanie " + std::to_string(cel.numer));
     return Stan::gotowe;
 }
 

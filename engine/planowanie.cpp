@@ -46,4 +46,26 @@ bool sprawdzPliki(const std::string& gra, const Spis& cel, Plan& plan, const Zat
     return !stop.stop();
 }
 
+Decyzja zaplanuj(const Planowanie& p) {
+    Decyzja d;
+    Plan plan = klasyfikuj(p.gra, p.mapa, p.napraw, p.spis, p.slady);
+    if (!sprawdzPliki(p.gra, p.mapa, plan, p.stop, p.postep)) {
+        d.koniec = Stan::brakSieci;
+        return d;
+    }
+    if (!plan.doPobrania.empty() && p.graDziala && p.graDziala()) {
+        d.koniec = Stan::graDziala;
+        return d;
+    }
+    d.rozmiar = sumaRozmiarow(p.mapa, plan.doPobrania);
+    d.doPobrania = std::move(plan.doPobrania);
+    std::int64_t potrzeba = potrzebneMiejsce(d.rozmiar);
+    auto wolne = p.wolneMiejsce ? p.wolneMiejsce() : std::nullopt;
+    if (wolne && *wolne > 0 && *wolne < potrzeba) {
+        d.koniec = Stan::brakMiejsca;
+        d.potrzeba = potrzeba;
+    }
+    return d;
+}
+
 }  // namespace zimbrel

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/slad.h"
+#include "engine/stan.h"
 #include "release/spis.h"
 #include "shared/postep.h"
 #include "shared/zatrzymanie.h"
@@ -42,5 +45,33 @@ constexpr std::int64_t zapasMiejsca = 52428800;
 inline std::int64_t potrzebneMiejsce(std::int64_t rozmiar) {
     return rozmiar + zapasMiejsca;
 }
+
+// What planning and verification work on.
+struct Planowanie {
+    const std::string& gra;  // the game folder, ending with "/"
+    const Spis& mapa;        // the target manifest
+    bool napraw;             // a repair: every file of the right size is verified
+    const Spis& spis;        // the installed manifest
+    const Slady& slady;      // the fingerprints saved with it
+    const Zatrzymanie& stop;
+    std::function<bool()> graDziala;  // asked when files must be rebuilt; none: never running
+    // Bytes free on the volume of `gra`, or nothing when not known.
+    std::function<std::optional<std::int64_t>()> wolneMiejsce;
+    Postep& postep;
+};
+
+// What planning decided: the files to rebuild, or why the run ends here.
+struct Decyzja {
+    // brakSieci (stopped while verifying), graDziala or brakMiejsca; nothing: go on to rebuild.
+    std::optional<Stan> koniec;
+    std::vector<std::string> doPobrania;  // files to rebuild, in order
+    std::int64_t rozmiar = 0;             // the sum of their target sizes
+    std::int64_t potrzeba = 0;            // with brakMiejsca: the free space needed
+};
+
+// Classifies and verifies every file of the target; then, when files must be rebuilt and the
+// game runs, ends with graDziala, and when the volume's known free space (above 0) is below
+// potrzebneMiejsce, ends with brakMiejsca. Writes nothing to the game folder.
+Decyzja zaplanuj(const Planowanie& p);
 
 }  // namespace zimbrel

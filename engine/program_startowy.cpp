@@ -1,7 +1,7 @@
-// Self-replacement: the release's start program downloaded and verified into `program`.
-#include "engine/aktualizacja.h"
+#include "engine/program_startowy.h"
+
 #include "engine/kawalki.h"
-#include "platform/proces.h"
+#include "engine/obiekt.h"
 #include "release/uklad_magazynu.h"
 #include "shared/log.h"
 #include "shared/plik.h"
@@ -14,29 +14,18 @@ constexpr std::int64_t przebiegowProgramu = 4;
 
 }  // namespace
 
-bool Aktualizacja::wymienProgram(const Wydanie& wydanie, Postep& postep) {
+bool wymienProgram(const Wydanie& wydanie, const std::string& wlasny, const std::string& program,
+                   Siec& siec, Postep& postep) {
     const Kawalek& k = wydanie.launcher;
-    std::string wlasny = ustawienia_.wlasnyProgram.empty() ? platforma::sciezkaProgramu()
-                                                           : ustawienia_.wlasnyProgram;
     if (wlasny.empty() || skrotPliku(wlasny) == k.sha) return false;
 
     postep.ustawA(1);
     postep.ustawC(rozmiarPobrania(k));
     if (skrotPliku(program) == k.sha) return true;  // downloaded by an earlier run
 
-    auto udane = [&] {
-        auto dane = siec.pobierz(sciezkaKawalka(k), postep.c(), przebiegowProgramu);
-        if (!dane) return false;
-        if (k.spakowane > 0) {
-            auto czyste = rozpakuj(*dane, k.ile);
-            if (!czyste) return false;
-            dane = std::move(czyste);
-        }
-        if (skrotDanych(*dane) != k.sha) return false;
-        // The permission bits are set before the rename, so `program` is never there without them.
-        return zapiszAtomowo(program, *dane, 0755);
-    };
-    if (udane()) {
+    auto dane = pobierzObiekt(siec, sciezkaKawalka(k), k, przebiegowProgramu).dane;
+    // The permission bits are set before the rename, so `program` is never there without them.
+    if (dane && zapiszAtomowo(program, *dane, 0755)) {
         loguj("nowy program startowy z wydania " + std::to_string(wydanie.numer));
         return true;
     }

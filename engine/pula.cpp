@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <mutex>
-#include <optional>
 
+#include "engine/obiekt.h"
 #include "release/uklad_magazynu.h"
 #include "shared/log.h"
 #include "shared/skrot.h"
@@ -59,20 +59,13 @@ class Pula {
         std::string sciezka = sciezkaKawalka(k);
         for (int proba = 0; proba < prob; ++proba) {
             if (siec_.stop()) continue;
-            auto dane = siec_.pobierz(sciezka, rozmiarPobrania(k), przebiegowKawalka);
-            if (!dane) return false;
-            std::optional<std::string> czyste;
-            if (k.spakowane > 0) {
-                czyste = rozpakuj(*dane, k.ile);
-            } else if (static_cast<std::int64_t>(dane->size()) == k.ile) {
-                czyste = std::move(*dane);
-            }
-            dane.reset();
-            if (!czyste || skrotDanych(*czyste) != k.sha) {
+            Obiekt obiekt = pobierzObiekt(siec_, sciezka, k, przebiegowKawalka);
+            if (!obiekt.dane) {
+                if (obiekt.brak == BrakObiektu::niePobrany) return false;
                 loguj("uszkodzony kawałek " + k.sha);
                 continue;
             }
-            if (!zapiszNaMiejscu(z.uchwyt, z.miejsce, *czyste)) {
+            if (!zapiszNaMiejscu(z.uchwyt, z.miejsce, *obiekt.dane)) {
                 loguj("nie można zapisać, błąd " + std::to_string(errno));
                 return false;
             }

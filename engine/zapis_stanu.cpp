@@ -1,48 +1,47 @@
-// Reading and saving the installed release: ".spis" and ".stan" in the game folder.
+#include "engine/zapis_stanu.h"
+
 #include <unistd.h>
 
-#include "engine/aktualizacja.h"
 #include "engine/stan_lokalny.h"
 #include "shared/plik.h"
 #include "shared/skrot.h"
 
 namespace zimbrel {
 
-void Aktualizacja::wczytajStan() {
+Zainstalowane wczytajZainstalowane(const std::string& gra) {
+    Zainstalowane z;
     auto tekst = czytajCalyPlik(gra + ".spis");
-    if (!tekst) return;
+    if (!tekst) return z;
     auto mapa = czytajSpis(*tekst);
-    if (!mapa) return;
-    spis_ = std::move(*mapa);
-    spisTekst_ = std::move(*tekst);
+    if (!mapa) return z;
+    z.spis = std::move(*mapa);
+    z.spisTekst = std::move(*tekst);
 
     auto stan = czytajCalyPlik(gra + ".stan");
-    if (!stan) return;
-    auto zapisany = czytajStanLokalny(*stan, skrotDanych(spisTekst_));
-    if (!zapisany) return;
-    numer_ = zapisany->numer;
-    slady_ = std::move(zapisany->slady);
-    if (!stalyAdres_) adresy_ = scalAdresy(zapisany->adresy, adresy_);
+    if (!stan) return z;
+    auto zapisany = czytajStanLokalny(*stan, skrotDanych(z.spisTekst));
+    if (!zapisany) return z;
+    z.numer = zapisany->numer;
+    z.slady = std::move(zapisany->slady);
+    z.adresy = std::move(zapisany->adresy);
+    return z;
 }
 
-bool Aktualizacja::zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,
-                              const std::vector<std::string>& adresy) {
+std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
+                                                 const Spis& mapa, std::int64_t numer,
+                                                 const std::vector<std::string>& adresy) {
     std::string stan = naglowekStanu(numer, skrotDanych(tekst), adresy);
     Slady nowe;
     for (const auto& [sciezka, plik] : mapa) {
         auto slad = sladPliku(gra + sciezka);
-        if (!slad) return false;
+        if (!slad) return std::nullopt;
         nowe[sciezka] = *slad;
         stan += liniaSladu(sciezka, *slad);
     }
     ::unlink((gra + ".stan").c_str());
-    if (!zapiszAtomowo(gra + ".spis", tekst, 0644)) return false;
-    if (!zapiszAtomowo(gra + ".stan", stan, 0644)) return false;
-    spisTekst_ = tekst;
-    spis_ = mapa;
-    slady_ = std::move(nowe);
-    numer_ = numer;
-    return true;
+    if (!zapiszAtomowo(gra + ".spis", tekst, 0644)) return std::nullopt;
+    if (!zapiszAtomowo(gra + ".stan", stan, 0644)) return std::nullopt;
+    return Zainstalowane{numer, tekst, mapa, std::move(nowe), adresy};
 }
 
 }  // namespace zimbrel

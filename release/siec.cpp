@@ -84,8 +84,26 @@ struct Siec::Wnetrze {
         std::string blad;
     };
 
+    // How the drive loop left a transfer.
+    struct Bieg {
+        bool stop = false;   // the stop flag was raised
+        bool cisza = false;  // no byte came for `sekundyBezDanych`
+        int biegnace = 1;    // transfers still running (0: it ended by itself)
+    };
+
+    // One GET of `url` (base address `baza`): the body of a 200 answer of at most `limit` bytes,
+    // or the failure text. Holds one of the 10 places of its host while it runs.
     Wynik pobierzZ(const std::string& baza, const std::string& url, std::int64_t limit,
                    const Siec& siec);
+    // Sets every option of the easy handle `h` for `url`, collecting the answer into `t`.
+    void przygotujUchwyt(CURL* h, const std::string& url, Transfer& t) const;
+    // Runs the transfer of `m` in slices of at most 0.1 s until it ends, the stop flag of `siec`
+    // is raised (read after every slice) or no byte came for `sekundyBezDanych`.
+    Bieg prowadz(CURLM* m, Transfer& t, const Siec& siec) const;
+    // Judges a finished drive of the transfer `h` in `m`: the body of a 200 answer of at most
+    // `t.limit` bytes, else the failure text (a stop gives curl 42, a silence curl 28, a body
+    // over the limit "odpowiedź 200").
+    static Wynik ocen(const std::string& url, CURLM* m, CURL* h, Transfer& t, const Bieg& bieg);
     bool zajmij(const std::string& host, const Siec& siec);
     void zwolnij(const std::string& host);
 };
@@ -128,21 +146,38 @@ void Siec::Wnetrze::zwolnij(const std::string& host) {
     zwolniony.notify_all();
 }
 
-Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std::string& url,
-                                             std::int64_t limit, const Siec& siec) {
+namespace {
+
+// The failure text of a transport error `kod` for `url`.
+std::string bladCurl(const std::string& url, CURLcode kod) {
+    return url + ": curl " + std::to_string(kod);
+}
+
+// Checks that `url` (formed from the base address `baza`) is a valid URL that may be fetched:
+// https, or plain http to a local host. Gives the failure text, or nothing and sets `klucz` to
+// its scheme, host and port.
+std::optional<std::string> sprawdzAdres(const std::string& baza, const std::string& url,
+                                        std::string& klucz) {
     Uchwyt<CURLU, curl_url_cleanup> u(curl_url());
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        return {std::nullopt, "zły adres " + baza};
+        return "zły adres " + baza;
     }
     const std::string schemat = czescUrl(u.get(), CURLUPART_SCHEME);
     const std::string host = czescUrl(u.get(), CURLUPART_HOST);
     if (schemat == "http" && !hostLokalny(host)) {
-        return {std::nullopt, url + ": zwykłe http tylko do adresów lokalnych"};
+        return url + ": zwykłe http tylko do adresów lokalnych";
     }
-    const std::string klucz =
-        schemat + "://" + host + ":" + czescUrl(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    const std::string przerwany = url + ": curl " + std::to_string(CURLE_ABORTED_BY_CALLBACK);
-    if (!zajmij(klucz, siec)) return {std::nullopt, przerwany};
+    klucz = schemat + "://" + host + ":" + czescUrl(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    return std::nullopt;
+}
+
+}  // namespace
+
+Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std::string& url,
+                                             std::int64_t limit, const Siec& siec) {
+    std::string klucz;
+    if (auto blad = sprawdzAdres(baza, url, klucz)) return {std::nullopt, std::move(*blad)};
+    if (!zajmij(klucz, siec)) return {std::nullopt, bladCurl(url, CURLE_ABORTED_BY_CALLBACK)};
     struct Zwolnienie {
         Wnetrze* w;
         const std::string& k;
@@ -151,11 +186,26 @@ Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std:
 
     Uchwyt<CURL, curl_easy_cleanup> e(curl_easy_init());
     Uchwyt<CURLM, curl_multi_cleanup> m(curl_multi_init());
-    if (!e || !m) return {std::nullopt, url + ": curl " + std::to_string(CURLE_OUT_OF_MEMORY)};
+    if (!e || !m) return {std::nullopt, bladCurl(url, CURLE_OUT_OF_MEMORY)};
     Transfer t;
     t.uchwyt = e.get();
     t.limit = limit;
-    CURL* h = e.get();
+    przygotujUchwyt(e.get(), url, t);
+    curl_multi_setopt(m.get(), CURLMOPT_MAXCONNECTS, kPolaczenWPamieci);
+    if (curl_multi_add_handle(m.get(), e.get()) != CURLM_OK) {
+        return {std::nullopt, bladCurl(url, CURLE_FAILED_INIT)};
+    }
+    struct Odlaczenie {
+        CURLM* m;
+        CURL* h;
+        ~Odlaczenie() { curl_multi_remove_handle(m, h); }
+    } odlaczenie{m.get(), e.get()};
+
+    Bieg bieg = prowadz(m.get(), t, siec);
+    return ocen(url, m.get(), e.get(), t, bieg);
+}
+
+void Siec::Wnetrze::przygotujUchwyt(CURL* h, const std::string& url, Transfer& t) const {
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_SHARE, wspolne);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -175,55 +225,51 @@ Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std:
     }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ustawienia.sekundyBezDanych);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, ustawienia.sekundyTransferu);
-    if (limit > 0) curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
+    if (t.limit > 0) {
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
+    }
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, naglowek);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, tresc);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_multi_setopt(m.get(), CURLMOPT_MAXCONNECTS, kPolaczenWPamieci);
-    if (curl_multi_add_handle(m.get(), h) != CURLM_OK) {
-        return {std::nullopt, url + ": curl " + std::to_string(CURLE_FAILED_INIT)};
-    }
-    struct Odlaczenie {
-        CURLM* m;
-        CURL* h;
-        ~Odlaczenie() { curl_multi_remove_handle(m, h); }
-    } odlaczenie{m.get(), h};
+}
 
-    // The transfer is driven here, in slices of at most 0.1 s, so that a stop or a silence of
-    // `sekundyBezDanych` ends it between two slices.
+Siec::Wnetrze::Bieg Siec::Wnetrze::prowadz(CURLM* m, Transfer& t, const Siec& siec) const {
     const auto bezDanych = std::chrono::seconds(ustawienia.sekundyBezDanych);
-    bool stop = false, cisza = false;
-    int biegnace = 1;
+    Bieg bieg;
     for (;;) {
-        if (curl_multi_perform(m.get(), &biegnace) != CURLM_OK || biegnace == 0) break;
+        if (curl_multi_perform(m, &bieg.biegnace) != CURLM_OK || bieg.biegnace == 0) break;
         if (siec.stop()) {
-            stop = true;
+            bieg.stop = true;
             break;
         }
         if (Zegar::now() - t.ostatnieDane > bezDanych) {
-            cisza = true;
+            bieg.cisza = true;
             break;
         }
-        curl_multi_poll(m.get(), nullptr, 0, static_cast<int>(kPlasterOczekiwania.count()),
-                        nullptr);
+        curl_multi_poll(m, nullptr, 0, static_cast<int>(kPlasterOczekiwania.count()), nullptr);
     }
+    return bieg;
+}
+
+Siec::Wnetrze::Wynik Siec::Wnetrze::ocen(const std::string& url, CURLM* m, CURL* h, Transfer& t,
+                                         const Bieg& bieg) {
     CURLcode kod = CURLE_OK;
     int zostalo = 0;
-    while (CURLMsg* w = curl_multi_info_read(m.get(), &zostalo)) {
+    while (CURLMsg* w = curl_multi_info_read(m, &zostalo)) {
         if (w->msg == CURLMSG_DONE && w->easy_handle == h) kod = w->data.result;
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
 
-    if (stop) return {std::nullopt, przerwany};
-    if (cisza) return {std::nullopt, url + ": curl " + std::to_string(CURLE_OPERATION_TIMEDOUT)};
-    if (biegnace != 0) return {std::nullopt, url + ": curl " + std::to_string(CURLE_FAILED_INIT)};
+    if (bieg.stop) return {std::nullopt, bladCurl(url, CURLE_ABORTED_BY_CALLBACK)};
+    if (bieg.cisza) return {std::nullopt, bladCurl(url, CURLE_OPERATION_TIMEDOUT)};
+    if (bieg.biegnace != 0) return {std::nullopt, bladCurl(url, CURLE_FAILED_INIT)};
     if (t.zaDlugi || kod == CURLE_FILESIZE_EXCEEDED) {
         return {std::nullopt, url + ": odpowiedź " + std::to_string(status)};
     }
-    if (kod != CURLE_OK) return {std::nullopt, url + ": curl " + std::to_string(kod)};
-    if (status == 200 && limit >= 0 && t.tresc.size() <= static_cast<std::uint64_t>(limit)) {
+    if (kod != CURLE_OK) return {std::nullopt, bladCurl(url, kod)};
+    if (status == 200 && t.limit >= 0 && t.tresc.size() <= static_cast<std::uint64_t>(t.limit)) {
         return {std::move(t.tresc), {}};
     }
     return {std::nullopt, url + ": odpowiedź " + std::to_string(status)};

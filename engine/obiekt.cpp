@@ -1,0 +1,30 @@
+#include "engine/obiekt.h"
+
+#include <utility>
+
+#include "engine/kawalki.h"
+#include "shared/skrot.h"
+
+namespace zimbrel {
+
+std::optional<std::string> sprawdzObiekt(std::string dane, const Kawalek& k) {
+    if (k.spakowane > 0) {
+        auto czyste = rozpakuj(dane, k.ile);
+        if (!czyste) return std::nullopt;
+        dane = std::move(*czyste);  // the packed bytes go here
+    }
+    if (static_cast<std::int64_t>(dane.size()) != k.ile) return std::nullopt;
+    if (skrotDanych(dane) != k.sha) return std::nullopt;
+    return dane;
+}
+
+Obiekt pobierzObiekt(Siec& siec, const std::string& sciezka, const Kawalek& k,
+                     std::int64_t przebiegi) {
+    auto dane = siec.pobierz(sciezka, rozmiarPobrania(k), przebiegi);
+    if (!dane) return {std::nullopt, BrakObiektu::niePobrany};
+    auto czyste = sprawdzObiekt(std::move(*dane), k);
+    if (!czyste) return {std::nullopt, BrakObiektu::uszkodzony};
+    return {std::move(czyste), BrakObiektu::niePobrany};
+}
+
+}  // namespace zimbrel

@@ -1,0 +1,37 @@
+// One object that the release descriptor or the manifest names by length and digest: the
+// manifest, the start program, a chunk. Fetched, unpacked and checked in one place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "release/kawalek.h"
+#include "release/siec.h"
+
+namespace zimbrel {
+
+// Why an object is missing.
+enum class BrakObiektu {
+    niePobrany,  // nothing came from the server (every pass failed, or the run was stopped)
+    uszkodzony,  // what came does not unpack, or is not `ile` bytes with digest `sha`
+};
+
+// The plain bytes of an object, or why there are none.
+struct Obiekt {
+    std::optional<std::string> dane;
+    BrakObiektu brak = BrakObiektu::niePobrany;  // meaningful only without `dane`
+};
+
+// The plain bytes of `k` from the server's `dane` as fetched: unpacked to exactly `k.ile` bytes
+// when `k.spakowane` is above 0, else taken as they are; nothing unless they are `k.ile` bytes
+// whose digest is `k.sha`.
+std::optional<std::string> sprawdzObiekt(std::string dane, const Kawalek& k);
+
+// Fetches `sciezka` through `siec` in `przebiegi` passes, with the download size of `k` (packed
+// length when above 0, else plain length) as the limit, and checks it with sprawdzObiekt. Only
+// one of packed and plain bytes is held once the check has unpacked.
+Obiekt pobierzObiekt(Siec& siec, const std::string& sciezka, const Kawalek& k,
+                     std::int64_t przebiegi);
+
+}  // namespace zimbrel

@@ -1,0 +1,144 @@
+// The rebuild alone, on a game folder made by hand and a network client without addresses:
+// every chunk must come from the disk.
+#include "engine/odbudowa.h"
+
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include "shared/log.h"
+#include "shared/skrot.h"
+#include "tests/wspolne/folder_tymczasowy.h"
+
+namespace {
+
+std::atomic<bool> fsyncZawodzi{false};
+
+}  // namespace
+
+// This binary's fsync, in place of the C library's: fails with EIO while `fsyncZawodzi` is set.
+extern "C" int fsync(int fd) {
+    if (fsyncZawodzi) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+namespace zimbrel {
+namespace {
+
+using testy::czytajPlik;
+using testy::FolderTymczasowy;
+using testy::zapiszPlik;
+
+// The manifest entry of `tresc`, cut into plain chunks of 4 bytes.
+Plik plikZ(const std::string& tresc) {
+    Plik p{skrotDanych(tresc), static_cast<std::int64_t>(tresc.size()), {}};
+    for (std::size_t i = 0; i < tresc.size(); i += 4) {
+        std::string k = tresc.substr(i, 4);
+        p.kawalki.push_back(Kawalek{skrotDanych(k), static_cast<std::int64_t>(k.size()), 0});
+    }
+    return p;
+}
+
+class OdbudowaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gra = folder.sciezka() + "/";
+        ustawSciezkeLogu(folder / "log");
+        zapiszPlik(gra + ".stan", "stan");
+    }
+    void TearDown() override {
+        fsyncZawodzi = false;
+        ustawSciezkeLogu("");
+    }
+    void poloz(const std::string& p, const std::string& tresc) {
+        std::filesystem::create_directories(std::filesystem::path(gra + p).parent_path());
+        zapiszPlik(gra + p, tresc);
+    }
+    // Installs `p` with `tresc` as the old release has it.
+    void zainstaluj(const std::string& p, const std::string& tresc) {
+        poloz(p, tresc);
+        stary[p] = plikZ(tresc);
+    }
+    // Rebuilds every file of `mapa`.
+    Stan odbuduj() {
+        doPobrania.clear();
+        rozmiar = 0;
+        for (const auto& [p, plik] : mapa) {
+            doPobrania.push_back(p);
+            rozmiar += plik.ile;
+        }
+        return zimbrel::odbuduj(
+            {gra, mapa, stary, doPobrania, rozmiar, 5, siec, [this] { return graDziala; }, postep});
+    }
+    std::string log() { return czytajPlik(folder / "log"); }
+
+    FolderTymczasowy folder;
+    std::string gra;
+    Spis mapa, stary;
+    std::vector<std::string> doPobrania;
+    std::int64_t rozmiar = 0;
+    Siec siec;
+    Postep postep;
+    bool graDziala = false;
+};
+
+TEST_F(OdbudowaTest, ChunksOfTheOldFileAreReusedAndDroppedFilesGo) {
+    zainstaluj("data/a.pak", "aaaabbbbccccdddd");
+    zainstaluj("data/stary", "old!");
+    mapa["data/a.pak"] = plikZ("ddddaaaabbbbaaaa");  // moved and repeated chunks
+
+    // The game started before the move: the verified copy waits, nothing installed changes.
+    graDziala = true;
+    EXPECT_EQ(odbuduj(), Stan::graDziala);
+    EXPECT_EQ(czytajPlik(gra + "data/a.pak.nowy"), "ddddaaaabbbbaaaa");
+    EXPECT_EQ(czytajPlik(gra + "data/a.pak"), "aaaabbbbccccdddd");
+    EXPECT_EQ(czytajPlik(gra + ".stan"), "stan");
+
+    graDziala = false;
+    EXPECT_EQ(odbuduj(), Stan::gotowe);
+    EXPECT_EQ(czytajPlik(gra + "data/a.pak"), "ddddaaaabbbbaaaa");
+    EXPECT_FALSE(std::filesystem::exists(gra + "data/a.pak.nowy"));
+    EXPECT_FALSE(std::filesystem::exists(gra + "data/stary"));
+    EXPECT_FALSE(std::filesystem::exists(gra + ".stan"));  // the caller saves the new one
+    EXPECT_EQ(log().find("wydanie "), std::string::npos);  // nothing was downloaded
+    EXPECT_EQ(postep.a(), 3);
+    EXPECT_EQ(postep.b(), 16);
+}
+
+TEST_F(OdbudowaTest, FilesAndFoldersTradePlaces) {
+    // "x" was a file and holds a file now; the folder "d" becomes a file. Complete copies lie
+    // ready where an interrupted run built them: "x/a" in the stand-in folder "x.nowy".
+    zainstaluj("x", "xxxx");
+    zainstaluj("d/f", "ffff");
+    mapa["x/a"] = plikZ("aaaa");
+    mapa["d"] = plikZ("dddd");
+    poloz("x.nowy/a.nowy", "aaaa");
+    poloz("d.nowy", "dddd");
+
+    EXPECT_EQ(odbuduj(), Stan::gotowe);
+    EXPECT_EQ(czytajPlik(gra + "x/a"), "aaaa");
+    EXPECT_EQ(czytajPlik(gra + "d"), "dddd");
+    EXPECT_FALSE(std::filesystem::exists(gra + "x.nowy"));
+    EXPECT_FALSE(std::filesystem::exists(gra + "d.nowy"));
+    EXPECT_EQ(log().find("wydanie "), std::string::npos);
+}
+
+TEST_F(OdbudowaTest, FailedFlushOfACopyEndsBeforeTheMove) {
+    zainstaluj("a", "aaaabbbb");
+    mapa["a"] = plikZ("bbbbaaaa");
+    fsyncZawodzi = true;
+    EXPECT_EQ(odbuduj(), Stan::bladPlikow);
+    EXPECT_NE(log().find("  nie można zapisać, błąd 5\n"), std::string::npos);
+    EXPECT_EQ(czytajPlik(gra + "a"), "aaaabbbb");
+    EXPECT_EQ(czytajPlik(gra + ".stan"), "stan");
+}
+
+}  // namespace
+}  // namespace zimbrel

@@ -1,0 +1,38 @@
+// The installed release and its two state files in the game folder: ".spis" and ".stan".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/slad.h"
+#include "release/spis.h"
+
+namespace zimbrel {
+
+// What is installed: `numer`, `spisTekst`, `spis` and `slady` describe one and the same release
+// and change together.
+struct Zainstalowane {
+    std::int64_t numer = 0;  // 0: nothing installed is recorded
+    std::string spisTekst;   // the exact bytes of ".spis"
+    Spis spis;               // `spisTekst` parsed
+    Slady slady;             // every file's fingerprint at the last save
+    // The addresses ".stan" remembers; nothing when there is no usable ".stan".
+    std::optional<std::vector<std::string>> adresy;
+};
+
+// Reads ".spis" and ".stan" of the game folder `gra`. A missing or unparsable ".spis" gives
+// nothing installed; a missing ".stan", or one written for another manifest, keeps the manifest
+// alone, with `numer` 0 and no fingerprints.
+Zainstalowane wczytajZainstalowane(const std::string& gra);
+
+// Saves the state of release `numer` with the manifest `tekst` (parsed: `mapa`): fingerprints
+// every file of `mapa` (nothing, with nothing written, when one is missing or not a regular
+// file), deletes ".stan", writes `tekst` to ".spis" and then the new ".stan" with `adresy`,
+// both atomically. The new installed release when both were written, else nothing.
+std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
+                                                 const Spis& mapa, std::int64_t numer,
+                                                 const std::vector<std::string>& adresy);
+
+}  // namespace zimbrel
