@@ -62,8 +62,4 @@ bool dzialaProgram(std::string_view koncowka) {
     return false;
 }
 
-bool dzialaGra() {
-    return dzialaProgram(programGry);
-}
-
 }  // namespace zimbrel::platforma

@@ -19,15 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An executable inside an application bundle, as a game folder holds it.
+const std::string programGry = "Gra.app/Contents/MacOS/gra";
+
 // A copy of sleep placed as the game executable of a game folder inside a temporary folder.
 // Other tests may run a game at the same time, so the checks ask for this folder's game only.
 class UruchomioneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        gra = folder / std::string(programGry);
+        gra = folder / programGry;
         fs::create_directories(fs::path(gra).parent_path());
         fs::copy_file("/bin/sleep", gra);
-        koncowka = fs::path(folder.sciezka()).filename().string() + "/" + std::string(programGry);
+        koncowka = fs::path(folder.sciezka()).filename().string() + "/" + programGry;
     }
     void TearDown() override {
         if (pid > 0) {
@@ -58,7 +61,7 @@ TEST_F(UruchomioneTest, SeesLiveGameOnlyByWholePathComponents) {
     EXPECT_FALSE(dzialaProgram(koncowka));
     uruchom();
     EXPECT_TRUE(widacGre());
-    EXPECT_TRUE(dzialaGra());
+    EXPECT_TRUE(dzialaProgram(programGry));
     EXPECT_TRUE(dzialaProgram("/" + koncowka));
     EXPECT_FALSE(dzialaProgram(koncowka.substr(1)));  // ends inside a folder name
     EXPECT_FALSE(dzialaProgram(koncowka + "x"));

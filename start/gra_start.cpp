@@ -1,14 +1,21 @@
 #include "start/gra_start.h"
 
+#include "platform/uruchomione.h"
+
 namespace zimbrel {
 
 std::string sciezkaGry(const std::string& gra) {
-    return gra + "ZimbrelGra.app/Contents/MacOS/zimbrel-gra";
+    return gra + std::string(programGry);
+}
+
+bool dzialaGra() {
+    return platforma::dzialaProgram(programGry);
 }
 
 std::vector<std::string> argumentyGry(const Ustawienia& u) {
     std::vector<std::string> wynik{"-ApplePersistenceIgnoreState", "YES"};
-    if (auto ustawieniaGry = u.opcja("--ustawienia")) wynik.push_back("--user-dir=" + *ustawieniaGry);
+    if (auto ustawieniaGry = u.opcja("--ustawienia"))
+        wynik.push_back("--user-dir=" + *ustawieniaGry);
     return wynik;
 }
 

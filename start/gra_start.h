@@ -1,8 +1,9 @@
-// What the game is started with: its path, arguments and environment.
+// What the game is started with: its path, arguments and environment; whether it runs.
 #pragma once
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/okna.h"
@@ -10,8 +11,14 @@
 
 namespace zimbrel {
 
+// The game's executable inside a game folder.
+inline constexpr std::string_view programGry = "ZimbrelGra.app/Contents/MacOS/zimbrel-gra";
+
 // The game executable inside the game folder `gra` (which ends with "/").
 std::string sciezkaGry(const std::string& gra);
+
+// True when some game folder's game is running (platforma::dzialaProgram on programGry).
+bool dzialaGra();
 
 // "-ApplePersistenceIgnoreState", "YES", then "--user-dir=" + the value of "--ustawienia" if any.
 std::vector<std::string> argumentyGry(const Ustawienia& u);

@@ -1,27 +1,29 @@
 // The start program's entry point.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLocale>
-
-#include <unistd.h>
 
 #include "platform/proces.h"
 #include "start/program.h"
 #include "start/ustawienia.h"
 #include "start/wymiana.h"
+#include "ui/jezyk.h"
 #include "ui/zasoby.h"
 #include "ustawienia_budowy.h"
 
 int main(int argc, char** argv) {
     using namespace zimbrel;
     Ustawienia& u = ustawienia();
-    u = ustawieniaStartu(std::vector<std::string>(argv, argv + argc), platforma::srodowiskoProcesu(),
-                         platforma::katalogDomowy(),
+    u = ustawieniaStartu(std::vector<std::string>(argv, argv + argc),
+                         platforma::srodowiskoProcesu(), platforma::katalogDomowy(),
                          platforma::pakietZeSciezki(platforma::sciezkaProgramu()));
     wykonajProgram(u);
 
     std::vector<std::string> jezyki;
     for (const QString& j : QLocale::system().uiLanguages()) jezyki.push_back(j.toStdString());
     u.poPolsku = wybierzPolski(u, jezyki);
+    ustawJezyk(u.poPolsku);
     ustawAdres(u, budowa::adresDomyslny);
 
     QApplication aplikacja(argc, argv);

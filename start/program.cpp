@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcessEnvironment>
-
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -13,14 +12,12 @@
 #include "platform/okna.h"
 #include "platform/pliki.h"
 #include "platform/proces.h"
-#include "platform/uruchomione.h"
 #include "shared/log.h"
 #include "start/gra_start.h"
 #include "start/instalacja.h"
 #include "start/ustawienia.h"
 #include "start/wymiana.h"
 #include "ui/czas.h"
-#include "ui/guzik.h"
 #include "ui/pokaz_ekran.h"
 #include "ui/tekst.h"
 #include "ui/widok.h"
@@ -31,10 +28,14 @@ std::atomic<int> Program::biegi_{0};
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Removes the start marker; a failure means nothing here.
-void usunZnacznik() { std::remove(ustawienia().plikStartu.c_str()); }
+void usunZnacznik() {
+    std::remove(ustawienia().plikStartu.c_str());
+}
 
 // Keeps a started game's process object until this process ends: destroying it would kill the
 // game, which outlives the start program. The objects stay reachable, so a leak checker at exit
@@ -49,7 +50,9 @@ void zachowaj(std::unique_ptr<QProcess> gra) {
 Program::Program()
     : bezProgramu_(ustawienia().flaga("--po-wymianie")),
       aplikacje_(folderAplikacji(ustawienia().opcja("--cel"), platforma::mozeZapisac,
-                                 platforma::katalogDomowy())) {}
+                                 platforma::katalogDomowy())),
+      zrzuty_(ustawienia().srodowisko),
+      klikanie_(ustawienia().srodowisko) {}
 
 Program::~Program() {
     zachowaj(std::move(gra_));
@@ -65,15 +68,13 @@ void Program::polaczWatki() {
     watki_.clear();
 }
 
-bool Program::czyGraDziala() { return platforma::dzialaGra(); }
-
 void Program::uruchom() {
     const Ustawienia& u = ustawienia();
     ustawSciezkeLogu(u.folder + "/zimbrel-start.log");
     okno_ = zbudujOkno([this] { zakoncz(); });
 
     std::vector<std::string> adresy{u.opcja("--adres").value_or(u.adresDomyslny)};
-    a_ = std::make_shared<Aktualizacja>(u.folder, std::move(adresy), u.stalyAdres, &czyGraDziala);
+    a_ = std::make_shared<Aktualizacja>(u.folder, std::move(adresy), u.stalyAdres, &dzialaGra);
 
     if (czyZainstalowany(u.pakiet, aplikacje_, platforma::katalogDomowy())) {
         sprawdz(u.flaga("--napraw"));
@@ -112,7 +113,8 @@ void Program::sprawdz(bool napraw) {
     zatrzymajZegar();
     zegar_ = new QTimer(this);
     connect(zegar_, &QTimer::timeout, this, [this] {
-        if (odswiezPostep(*okno_.widok, probka_, czasMediow())) zrobZrzut("pobieranie");
+        if (odswiezPostep(*okno_.widok, probka_, czasMediow()))
+            zrzuty_.zrob(*okno_.widok, "pobieranie");
     });
     zegar_->start(100);
 
@@ -123,11 +125,12 @@ void Program::sprawdz(bool napraw) {
     watki_.emplace_back([this, a = a_, postep, zGry, napraw, bezProgramu] {
         if (zGry) {
             for (int i = 0; i < 100; ++i) {
-                if (czyGraDziala()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (dzialaGra()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
         Stan stan = a->aktualizuj(napraw, bezProgramu, *postep);
-        QMetaObject::invokeMethod(this, [this, stan] { pokazWynik(stan); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, stan] { pokazWynik(stan); }, Qt::QueuedConnection);
         --biegi_;
     });
 }
@@ -135,50 +138,51 @@ void Program::sprawdz(bool napraw) {
 void Program::pokazWynik(Stan stan) {
     zatrzymajZegar();
     switch (stan) {
-        case Stan::gotowe: uruchomGre(); return;
-        case Stan::nowyProgram: uruchomNowyProgram(); return;
-        case Stan::brakSieci: pokaz(ekranBrakSieci()); return;
-        case Stan::brakSieciAleMozna: pokaz(ekranBrakSieciAleMozna()); return;
-        case Stan::graDziala: pokaz(ekranGraDziala()); return;
-        case Stan::brakMiejsca: pokaz(ekranBrakMiejsca(a_->potrzeba())); return;
-        case Stan::bladPlikow: pokaz(ekranBladPlikow()); return;
+        case Stan::gotowe:
+            uruchomGre();
+            return;
+        case Stan::nowyProgram:
+            uruchomNowyProgram();
+            return;
+        case Stan::brakSieci:
+            pokaz(ekranBrakSieci());
+            return;
+        case Stan::brakSieciAleMozna:
+            pokaz(ekranBrakSieciAleMozna());
+            return;
+        case Stan::graDziala:
+            pokaz(ekranGraDziala());
+            return;
+        case Stan::brakMiejsca:
+            pokaz(ekranBrakMiejsca(a_->potrzeba()));
+            return;
+        case Stan::bladPlikow:
+            pokaz(ekranBladPlikow());
+            return;
     }
 }
 
 void Program::klik(Co co) {
     switch (co) {
-        case Co::instaluj: zainstaluj(); return;
-        case Co::ponow: sprawdz(false); return;
-        case Co::graj: uruchomGre(); return;
-        case Co::napraw: sprawdz(true); return;
+        case Co::instaluj:
+            zainstaluj();
+            return;
+        case Co::ponow:
+            sprawdz(false);
+            return;
+        case Co::graj:
+            uruchomGre();
+            return;
+        case Co::napraw:
+            sprawdz(true);
+            return;
     }
 }
 
 void Program::pokaz(const Ekran& ekran) {
     pokazEkran(*okno_.okno, *okno_.widok, ekran, [this](Co co) { klik(co); });
-    zrobZrzut(ekran.tytul);
-    zaplanujKlik();
-}
-
-void Program::zrobZrzut(const QString& nazwa) {
-    auto folder = ustawienia().zmienna("ZIMBREL_ZRZUTY");
-    if (!folder) return;
-    QPixmap obraz = okno_.widok->grab();
-    if (obraz.isNull()) return;
-    QString plik = q(*folder) + "/" + QString(nazwa).replace('/', '-') + ".png";
-    obraz.save(plik, "PNG");
-}
-
-void Program::zaplanujKlik() {
-    if (!ustawienia().zmienna("ZIMBREL_KLIKAJ")) return;
-    Widok& widok = *okno_.widok;
-    if (widok.guziki.empty()) return;
-    QPointer<Guzik> glowny = widok.guziki.front();
-    QTimer::singleShot(600, this, [this, glowny] {
-        Widok& w = *okno_.widok;
-        if (!glowny || w.guziki.empty() || w.guziki.front() != glowny.data()) return;
-        klik(glowny->co);
-    });
+    zrzuty_.zrob(*okno_.widok, ekran.tytul);
+    klikanie_.zaplanuj(this, *okno_.widok, [this](Co co) { klik(co); });
 }
 
 void Program::pokazZamknietaGre() {
@@ -192,9 +196,8 @@ void Program::pokazZamknietaGre() {
 void Program::zainstaluj() {
     Ustawienia& u = ustawienia();
     const std::string cel = aplikacje_ + "/Zimbrel.app";
-    if (auto zainstalowany = kopiujDoAplikacji(u.pakiet, aplikacje_, [](const std::string& s) {
-            platforma::usunKwarantanne(s);
-        })) {
+    if (auto zainstalowany = kopiujDoAplikacji(
+            u.pakiet, aplikacje_, [](const std::string& s) { platforma::usunKwarantanne(s); })) {
         u.pakiet = *zainstalowany;
         loguj("instalacja");
         sprawdz(false);

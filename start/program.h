@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
-
 #include <atomic>
 #include <memory>
 #include <string>
@@ -16,14 +15,16 @@
 #include "engine/aktualizacja.h"
 #include "ui/co.h"
 #include "ui/ekrany.h"
+#include "ui/klikanie.h"
 #include "ui/odswiez.h"
 #include "ui/okno.h"
+#include "ui/zrzuty.h"
 
 namespace zimbrel {
 
 class Program : public QObject {
-public:
-    // Reads "--po-wymianie" and "--cel" from the settings.
+  public:
+    // Reads "--po-wymianie", "--cel" and the test hooks' variables from the settings.
     Program();
     ~Program() override;
 
@@ -39,17 +40,12 @@ public:
     // without destroying the program (the thread still uses it).
     static bool trwaBieg() { return biegi_.load() > 0; }
 
-    // The answer of the running-game test: some game folder's game is running.
-    static bool czyGraDziala();
-
-private:
+  private:
     void sprawdz(bool napraw);
     void pokazWynik(Stan stan);
     void klik(Co co);
     void pokaz(const Ekran& ekran);
     void pokazZamknietaGre();
-    void zrobZrzut(const QString& nazwa);
-    void zaplanujKlik();
     void zainstaluj();
     void uruchomGre();
     void pilnujGry(QTimer* pilnowanie, QProcess* gra, double start, double& widziane);
@@ -67,6 +63,8 @@ private:
     bool bezProgramu_;
     bool przekazano_ = false;
     const std::string aplikacje_;
+    const Zrzuty zrzuty_;
+    const Klikanie klikanie_;
     // Run threads that have not been joined; a thread is joined only once it has handed back
     // its result, so joining waits for its last few instructions, never for a run.
     std::vector<std::thread> watki_;

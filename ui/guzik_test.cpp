@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QEnterEvent>
 
-#include "start/ustawienia.h"
 #include "tests/ui/piksele.h"
 #include "ui/ekrany.h"
+#include "ui/jezyk.h"
 #include "ui/kolor.h"
 #include "ui/okno.h"
 #include "ui/pokaz_ekran.h"
@@ -28,7 +28,7 @@ const QColor kCiemny = kolor(12, 7, 32);
 class GuzikTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ustawienia().poPolsku = false;
+        ustawJezyk(false);
         pokazEkran(*o.okno, *o.widok, ekranBrakSieciAleMozna(), [](Co) {});
         ASSERT_EQ(o.widok->guziki.size(), 2u);
         glowny = o.widok->guziki[0];

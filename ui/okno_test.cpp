@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "start/ustawienia.h"
 #include "tests/ui/piksele.h"
+#include "ui/jezyk.h"
 #include "ui/widok.h"
 #include "ui/zamknij.h"
 
@@ -15,9 +15,9 @@ namespace zimbrel {
 namespace {
 
 TEST(Okno, BorderlessFixedCentredWindowHoldingTheView) {
-    ustawienia().poPolsku = true;
+    ustawJezyk(true);
     OknoProgramu o = zbudujOkno([] {});
-    ustawienia().poPolsku = false;
+    ustawJezyk(false);
 
     EXPECT_TRUE(o.okno->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(o.okno->isWindow());

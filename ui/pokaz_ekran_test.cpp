@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "shared/log.h"
-#include "start/ustawienia.h"
 #include "tests/ui/piksele.h"
 #include "tests/wspolne/folder_tymczasowy.h"
 #include "ui/guzik.h"
+#include "ui/jezyk.h"
 #include "ui/okno.h"
 #include "ui/rzad.h"
 #include "ui/widok.h"
@@ -24,7 +24,7 @@ class PokazEkranTest : public ::testing::Test {
     void SetUp() override { ustawSciezkeLogu(folder / "zimbrel-start.log"); }
     void TearDown() override {
         ustawSciezkeLogu("");
-        ustawienia().poPolsku = false;
+        ustawJezyk(false);
     }
 
     void pokaz(const Ekran& e) {
@@ -118,7 +118,7 @@ const std::vector<Oczekiwany>& tabela() {
 
 TEST_F(PokazEkranTest, EveryScreenInBothLanguages) {
     for (int polski : {0, 1}) {
-        ustawienia().poPolsku = polski == 1;
+        ustawJezyk(polski == 1);
         for (const Oczekiwany& e : tabela()) {
             SCOPED_TRACE(std::string(e.nazwa) + (polski ? " pl" : " en"));
             pokaz(e.ekran());
@@ -160,7 +160,7 @@ TEST_F(PokazEkranTest, FreeSpaceFigureInWholeMegabytes) {
         const char* liczba;
     } przypadki[] = {{1572864, "1"}, {1048575, "0"}, {12345678901, "11773"}, {1048576, "1"}};
     for (int polski : {0, 1}) {
-        ustawienia().poPolsku = polski == 1;
+        ustawJezyk(polski == 1);
         for (auto p : przypadki) {
             QString opis = ekranBrakMiejsca(p.potrzeba).opis;
             QString ma =

@@ -1,11 +1,11 @@
 #include "ui/tekst.h"
 
-#include "start/ustawienia.h"
+#include "ui/jezyk.h"
 
 namespace zimbrel {
 
 QString tekst(const char* poPolsku, const char* poAngielsku) {
-    return QString::fromUtf8(ustawienia().poPolsku ? poPolsku : poAngielsku);
+    return QString::fromUtf8(zimbrel::poPolsku() ? poPolsku : poAngielsku);
 }
 
 }  // namespace zimbrel

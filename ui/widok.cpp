@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "start/ustawienia.h"
 #include "ui/guzik.h"
+#include "ui/jezyk.h"
 #include "ui/kolor.h"
 #include "ui/sciezka_skosna.h"
 #include "ui/tekst.h"
@@ -39,7 +39,7 @@ Widok::Napisy Widok::napisy() const {
     if (a == 1) {
         n.naglowek = pierwszyRaz ? tekst("Pobieram grę", "Downloading the game")
                                  : tekst("Pobieram aktualizację", "Downloading the update");
-        n.szczegol = tekstTransferu(zrobione, razem, szybkosc, ustawienia().poPolsku);
+        n.szczegol = tekstTransferu(zrobione, razem, szybkosc, poPolsku());
     } else if (a == 2) {
         n.naglowek = tekst("Przygotowuję pliki", "Preparing files");
     } else {

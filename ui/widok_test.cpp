@@ -6,10 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "start/ustawienia.h"
 #include "tests/ui/piksele.h"
 #include "ui/ekrany.h"
 #include "ui/guzik.h"
+#include "ui/jezyk.h"
 #include "ui/kolor.h"
 #include "ui/okno.h"
 #include "ui/pokaz_ekran.h"
@@ -32,7 +32,7 @@ const QColor kOranz = kolor(255, 120, 50);
 class WidokTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ustawienia().poPolsku = false;
+        ustawJezyk(false);
         Zasoby z = zasoby();
         z.obrazTla = QImage();
         ustawZasoby(z);
@@ -175,7 +175,7 @@ TEST_F(WidokTest, CaptionsFollowThePhaseOnlyWithTheBar) {
         {-1, false, true, "Tytul", "Opis"},
     };
     for (auto p : przypadki) {
-        ustawienia().poPolsku = p.polski;
+        ustawJezyk(p.polski);
         widok.postep->etap(p.faza, 0);
         widok.pierwszyRaz = p.pierwszy;
         Widok::Napisy n = widok.napisy();

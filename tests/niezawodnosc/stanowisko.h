@@ -135,9 +135,10 @@ class Sterownik {
               const std::vector<std::string>& srodowisko = {}, bool napraw = false,
               rlim_t limitPlikow = 0)
         : wyjscie_(dane + ".wyjscie") {
-        std::string program = std::string(ZIMBREL_BUDOWA) + "/bench/zimbrel-aktualizuj";
+        std::string program = std::string(ZIMBREL_BUDOWA) + "/zimbrel-aktualizuj";
         std::vector<std::string> argumenty = {program, "--folder", dane, "--adres",
                                               adres,   "--ca",     ca,   "--bez-programu"};
+        argumenty.emplace_back("--bez-sprawdzania-gry");  // other tests' games do not count
         if (napraw) argumenty.emplace_back("--napraw");
         std::vector<char*> argv;
         for (auto& a : argumenty) argv.push_back(a.data());

@@ -18,7 +18,7 @@
 
 #include "platform/okna.h"
 #include "platform/proces.h"
-#include "platform/uruchomione.h"
+#include "start/gra_start.h"
 #include "tests/platforma/serwer_x.h"
 #include "tests/wspolne/folder_tymczasowy.h"
 

@@ -531,9 +531,10 @@ TEST_F(SilnikTest, Driver) {
     wydajZrodlo(1);
     std::string wyjscie = tmp / "wyjscie";
     auto uruchomSterownik = [&](const std::string& adres) {
-        std::string polecenie = std::string("'") + ZIMBREL_BUDOWA + "/bench/zimbrel-aktualizuj'" +
+        std::string polecenie = std::string("'") + ZIMBREL_BUDOWA + "/zimbrel-aktualizuj'" +
                                 " --folder '" + dane + "' --adres '" + adres + "' --ca '" +
-                                nginx->plikCA() + "' --bez-programu >'" + wyjscie + "' 2>/dev/null";
+                                nginx->plikCA() + "' --bez-programu --bez-sprawdzania-gry >'" +
+                                wyjscie + "' 2>/dev/null";
         int status = std::system(polecenie.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };

@@ -25,6 +25,7 @@
 #include "start/ustawienia.h"
 #include "ui/ekrany.h"
 #include "ui/guzik.h"
+#include "ui/jezyk.h"
 #include "ui/okno.h"
 #include "ui/pokaz_ekran.h"
 #include "ui/widok.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> jezyki;
     for (const QString& j : QLocale().uiLanguages()) jezyki.push_back(j.toStdString());
     u.poPolsku = wybierzPolski(u, jezyki);
+    ustawJezyk(u.poPolsku);
     ustawZasoby(wczytajZasoby());
 
     auto ekran =

@@ -2,12 +2,12 @@
 # Peak memory of one update run over a release holding one large file (1 GiB by default):
 # publishes it with zimbrel-wydaj, serves it with nginx on 127.0.0.1, installs it with
 # zimbrel-aktualizuj under /usr/bin/time -v, and prints the peak resident set size.
-# Usage: bench/aktualizuj/pamiec.sh [BUILD-FOLDER] [MEBIBYTES]   (default: build, 1024)
+# Usage: bench/pamiec.sh [BUILD-FOLDER] [MEBIBYTES]   (default: build, 1024)
 set -euo pipefail
 budowa=$(cd "${1:-build}" && pwd)
 mib=${2:-1024}
 klucz="$budowa/klucz-deweloperski.pem"
-for p in "$budowa/zimbrel-wydaj" "$budowa/bench/zimbrel-aktualizuj" "$klucz"; do
+for p in "$budowa/zimbrel-wydaj" "$budowa/zimbrel-aktualizuj" "$klucz"; do
   [ -e "$p" ] || { echo "pamiec.sh: $p is missing; build the targets first" >&2; exit 1; }
 done
 
@@ -50,8 +50,8 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-/usr/bin/time -v -o "$tmp/czas" "$budowa/bench/zimbrel-aktualizuj" --folder "$tmp/dane" \
-  --adres "http://127.0.0.1:$port/" --bez-programu >"$tmp/wynik" 2>/dev/null || true
+/usr/bin/time -v -o "$tmp/czas" "$budowa/zimbrel-aktualizuj" --folder "$tmp/dane" \
+  --adres "http://127.0.0.1:$port/" --bez-programu --bez-sprawdzania-gry >"$tmp/wynik" 2>/dev/null || true
 stan=$(tail -n 1 "$tmp/wynik")
 szczyt=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/czas")
 zegar=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/czas")

@@ -1,9 +1,11 @@
 // One update run of a data folder without a window:
 //   zimbrel-aktualizuj --folder F --adres A [--adres B...] [--napraw] [--bez-programu]
-//                      [--ca PLIK] [--sprawdzaj-gre]
+//                      [--ca PLIK] [--bez-sprawdzania-gry]
 // Shows the progress phases on stderr and prints the resulting state's name alone on the last
 // line of stdout. Exit status: 0 for gotowe, else the state's raw value (64 for bad usage).
 // The engine's log lines go to F + "/zimbrel-start.log", as in the start program.
+// Whether the game runs is asked as the start program asks it, unless "--bez-sprawdzania-gry"
+// says it does not, so that a benchmark is not disturbed by a game started elsewhere.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,8 +18,8 @@
 #include <vector>
 
 #include "engine/aktualizacja.h"
-#include "platform/uruchomione.h"
 #include "shared/log.h"
+#include "start/gra_start.h"
 
 namespace zimbrel {
 namespace {
@@ -30,7 +32,7 @@ struct Opcje {
     bool napraw = false;
     bool bezProgramu = false;
     std::string plikCA;
-    bool sprawdzajGre = false;
+    bool sprawdzajGre = true;
 };
 
 bool czytajOpcje(int argc, char** argv, Opcje& o) {
@@ -47,18 +49,17 @@ bool czytajOpcje(int argc, char** argv, Opcje& o) {
             o.napraw = true;
         else if (a == "--bez-programu")
             o.bezProgramu = true;
-        else if (a == "--sprawdzaj-gre")
-            o.sprawdzajGre = true;
+        else if (a == "--bez-sprawdzania-gry")
+            o.sprawdzajGre = false;
         else
             return false;
     }
     return !o.folder.empty() && !o.adresy.empty();
 }
 
-// Whether the game runs: by default the driver assumes it does not, so that a benchmark is not
-// disturbed by a game started elsewhere; "--sprawdzaj-gre" asks the launcher's real query.
+// Whether the game runs: the start program's query, or "never" when told not to ask.
 std::function<bool()> zapytanieOGre(bool sprawdzaj) {
-    if (sprawdzaj) return [] { return platforma::dzialaGra(); };
+    if (sprawdzaj) return [] { return dzialaGra(); };
     return [] { return false; };
 }
 
@@ -123,7 +124,7 @@ int uruchom(int argc, char** argv) {
     if (!czytajOpcje(argc, argv, o)) {
         std::fprintf(stderr,
                      "użycie: zimbrel-aktualizuj --folder F --adres A [--napraw] [--bez-programu] "
-                     "[--ca PLIK] [--sprawdzaj-gre]\n");
+                     "[--ca PLIK] [--bez-sprawdzania-gry]\n");
         return zleUzycie;
     }
     while (o.folder.size() > 1 && o.folder.ends_with('/')) o.folder.pop_back();
