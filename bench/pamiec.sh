@@ -26,7 +26,6 @@ echo "program" >"$tmp/Zimbrel"
 "$budowa/zimbrel-wydaj" wydaj --klucz "$klucz" --gra "$tmp/gra" --program "$tmp/Zimbrel" \
   --numer 1 --poziom 1 "$tmp/magazyn" >/dev/null
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >"$tmp/nginx/nginx.conf" <<KONIEC
 daemon off;
 worker_processes 1;
@@ -40,15 +39,16 @@ http {
   fastcgi_temp_path $tmp/nginx/fastcgi;
   uwsgi_temp_path $tmp/nginx/uwsgi;
   scgi_temp_path $tmp/nginx/scgi;
-  server { listen 127.0.0.1:$port; root $tmp/magazyn; }
+  server { listen 127.0.0.1:@PORT@; root $tmp/magazyn; }
 }
 KONIEC
-/usr/sbin/nginx -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" -e "$tmp/nginx/logs/error.log" &
+# nginx on a port that scripts/gniazdo picks and holds from the start.
+"$(dirname "$0")/../scripts/gniazdo" "$tmp/nginx/port" --wstaw "$tmp/nginx/nginx.conf" -- \
+  /usr/sbin/nginx -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" -e "$tmp/nginx/logs/error.log" &
 nginx_pid=$!
-for _ in $(seq 50); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
-done
+for _ in $(seq 100); do [ -s "$tmp/nginx/port" ] && break; sleep 0.1; done
+[ -s "$tmp/nginx/port" ] || { echo "pamiec.sh: nginx did not start" >&2; exit 1; }
+port=$(cat "$tmp/nginx/port")
 
 /usr/bin/time -v -o "$tmp/czas" "$budowa/zimbrel-aktualizuj" --folder "$tmp/dane" \
   --adres "http://127.0.0.1:$port/" --bez-programu --bez-sprawdzania-gry >"$tmp/wynik" 2>/dev/null || true
