@@ -9,6 +9,7 @@
 #include "engine/skrot.h"
 #include "shared/log.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {
@@ -46,10 +47,7 @@ class AktualizacjaTest : public ::testing::Test {
         return std::make_unique<Aktualizacja>(
             folder.sciezka(), std::move(adresy), staly, [this] { return graDziala; }, ustawienia);
     }
-    void poloz(const std::string& p, const std::string& tresc) {
-        std::filesystem::create_directories(std::filesystem::path(gra + p).parent_path());
-        zapiszPlik(gra + p, tresc);
-    }
+    void poloz(const std::string& p, const std::string& tresc) { testy::polozPlik(gra + p, tresc); }
     // Installs `pliki` as release `numer` and saves the state through an engine.
     void zainstaluj(const std::vector<std::pair<std::string, std::string>>& pliki,
                     std::int64_t numer = 3, std::vector<std::string> adresy = {}) {

@@ -6,6 +6,7 @@
 #include "engine/deskryptor.h"
 #include "engine/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {
@@ -16,12 +17,12 @@ constexpr char pusty[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca49599
 
 // A stop flag that rises after it has been read `ile` times.
 class StopPo : public Zatrzymanie {
-public:
+  public:
     explicit StopPo(int ile) : zostalo_(ile) {}
     bool stop() const override { return zostalo_.fetch_sub(1) <= 0; }
     int odczyty(int poczatek) const { return poczatek - zostalo_.load(); }
 
-private:
+  private:
     mutable std::atomic<int> zostalo_;
 };
 

@@ -16,6 +16,7 @@
 #include "tests/serwery/serwer_nginx.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 #include "tests/wspolne/podpis_testowy.h"
 
 namespace zimbrel {
@@ -119,8 +120,8 @@ TEST(HostLokalny, AllowsLoopbackAndLocalNamesOnly) {
         EXPECT_TRUE(hostLokalny(h)) << h;
     }
     for (const char* h :
-         {"10.0.0.1", "192.168.1.1", "128.0.0.1", "[::2]", "[fe80::1]", "", "zimbrel.pl", "x.local.pl",
-          "localhost.example", ".local", "[::ffff:10.0.0.1]"}) {
+         {"10.0.0.1", "192.168.1.1", "128.0.0.1", "[::2]", "[fe80::1]", "", "zimbrel.pl",
+          "x.local.pl", "localhost.example", ".local", "[::ffff:10.0.0.1]"}) {
         EXPECT_FALSE(hostLokalny(h)) << h;
     }
 }

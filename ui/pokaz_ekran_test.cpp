@@ -10,6 +10,7 @@
 #include "start/ustawienia.h"
 #include "tests/ui/piksele.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 #include "ui/guzik.h"
 #include "ui/okno.h"
 #include "ui/rzad.h"

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
@@ -66,7 +67,8 @@ class UsterkiDysku : public WProcesie {
     void SetUp() override {
         WProcesie::SetUp();
         if (!gotowe()) return;
-        for (const auto& [p, t] : pliki(w.zrodlo1)) bajty1 += static_cast<std::int64_t>(t.size());
+        for (const auto& [p, t] : plikiFolderu(w.zrodlo1))
+            bajty1 += static_cast<std::int64_t>(t.size());
     }
 
     // Installs release 1, then publishes release 2.
@@ -74,7 +76,7 @@ class UsterkiDysku : public WProcesie {
         UstawieniaSilnika bezSprawdzania = ustawienia;
         bezSprawdzania.wolneMiejsce = [](const std::string&) { return std::nullopt; };
         ASSERT_EQ(uruchom(bezSprawdzania), Stan::gotowe);
-        ASSERT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo1)), "");
+        ASSERT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo1)), "");
         ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
     }
     Stan uruchom(const UstawieniaSilnika& u, std::int64_t* potrzeba = nullptr) {
@@ -93,7 +95,7 @@ TEST_F(UsterkiDysku, FullFileSystem) {
     std::int64_t potrzeba = 0;
     EXPECT_EQ(uruchom(ustawienia, &potrzeba), Stan::brakMiejsca);
     EXPECT_GT(potrzeba, bajty1);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo1)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo1)), "");
     wydanie1Cale();
 
     // Told there is room, the rebuild runs into the full volume: a failed write ends the run
@@ -107,7 +109,7 @@ TEST_F(UsterkiDysku, FullFileSystem) {
     // Room again: the update completes, reusing what the copies hold.
     ASSERT_TRUE(tmpfs.zmien(std::int64_t{128} << 20, false));
     EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
 
     Wyniki tabela("dysk-pelny");
     tabela.wiersz("Disk fault", "volume too small for the update (real free-space check)", 1,
@@ -147,7 +149,7 @@ TEST_F(UsterkiDysku, ReadOnlyGameFolder) {
         }
     }
     EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
 
     Wyniki tabela("dysk-tylko-odczyt");
     tabela.wiersz(
@@ -167,17 +169,17 @@ TEST_F(UsterkiDysku, FolderStandingWhereAFileMustGo) {
 
     EXPECT_EQ(uruchom(ustawienia), Stan::bladPlikow);
     EXPECT_NE(log().find("nie można podmienić male/plik4.txt, błąd "), std::string::npos);
-    EXPECT_EQ(tresc(dane + "/gra/male/plik4.txt/czyjs.txt"), "nie z gry\n");
+    EXPECT_EQ(czytajPlik(dane + "/gra/male/plik4.txt/czyjs.txt"), "nie z gry\n");
     // Never reported playable in that state.
     {
         Aktualizacja a(
-            dane, {adresBezSerwera()}, true, [] { return false; }, ustawienia);
+            dane, {bezSerwera.adres()}, true, [] { return false; }, ustawienia);
         Postep postep;
         EXPECT_EQ(a.aktualizuj(false, true, postep), Stan::brakSieci);
     }
     fs::remove_all(dane + "/gra/male/plik4.txt");
     EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
 
     Wyniki tabela("dysk-folder");
     tabela.wiersz("Disk fault", "a folder with foreign files where a game file must go", 1,
@@ -199,7 +201,7 @@ TEST_F(UsterkiDysku, MoreFilesThanTheOpenFileLimit) {
     const rlim_t limit = 1024;
     Sterownik s(dane, w.nginx->adresHttps(), w.nginx->plikCA(), {}, false, limit);
     EXPECT_EQ(s.czekaj().stan, "gotowe");
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(zrodlo)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(zrodlo)), "");
     EXPECT_EQ(uruchomSterownik(dane, w.nginx->adresHttps(), w.nginx->plikCA()).stan, "gotowe");
 
     Wyniki tabela("dysk-limit-plikow");
@@ -216,7 +218,8 @@ TEST_F(UsterkiDysku, DescriptorsNeverLeak) {
     ASSERT_EQ(uruchom(ustawienia), Stan::gotowe);
     SerwerUsterek usterek;
     ASSERT_TRUE(usterek.dziala());
-    for (const auto& [p, t] : pliki(w.magazyn)) usterek.ustaw("/" + p, Odpowiedz::zwykla(200, t));
+    for (const auto& [p, t] : plikiFolderu(w.magazyn))
+        usterek.ustaw("/" + p, Odpowiedz::zwykla(200, t));
     Spis spis = *czytajSpis(w.tekstSpisu());
     const Plik& duzy = spis.at("data/duzy1.pak");
     std::string kawalek = "/" + sciezkaKawalka(duzy.kawalki.front());
@@ -244,7 +247,7 @@ TEST_F(UsterkiDysku, DescriptorsNeverLeak) {
             }
             case 3: {  // no network
                 Aktualizacja a(
-                    dane, {adresBezSerwera()}, true, [] { return false; }, ustawienia);
+                    dane, {bezSerwera.adres()}, true, [] { return false; }, ustawienia);
                 return a.aktualizuj(false, true, postep) == Stan::brakSieci;
             }
             default: {  // the game runs while files must be rewritten
@@ -267,7 +270,7 @@ TEST_F(UsterkiDysku, DescriptorsNeverLeak) {
         po = otwarteDeskryptory();
     }
     EXPECT_EQ(po, przed);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
 
     Wyniki tabela("dysk-deskryptory");
     tabela.wiersz("Descriptors",

@@ -1,6 +1,5 @@
 #include "tests/serwery/serwer_usterek.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -114,31 +113,19 @@ SerwerUsterek::SerwerUsterek() {
     }
     stopCzytaj_ = rura[0];
     stopPisz_ = rura[1];
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t d = sizeof a;
-    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(s, 128) != 0 || ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &d) != 0) {
-        if (s >= 0) ::close(s);
+    nasluch_ = GniazdoLokalne::nasluchujace();
+    if (!nasluch_.dziala()) {
         std::cerr << "SerwerUsterek: could not listen on 127.0.0.1\n";
         return;
     }
-    port_ = ntohs(a.sin_port);
-    nasluch_ = s;
     watek_ = std::thread([this] { przyjmuj(); });
 }
 
 SerwerUsterek::~SerwerUsterek() {
     if (stopPisz_ >= 0) ::close(stopPisz_);  // every wait on the stop descriptor ends
     if (watek_.joinable()) watek_.join();
-    if (nasluch_ >= 0) ::close(nasluch_);
+    nasluch_.zamknij();
     if (stopCzytaj_ >= 0) ::close(stopCzytaj_);
-}
-
-std::string SerwerUsterek::adres() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
 
 void SerwerUsterek::ustaw(const std::string& sciezka, std::vector<Odpowiedz> kolejne) {
@@ -200,8 +187,8 @@ void SerwerUsterek::przyjmuj() {
         std::shared_ptr<std::atomic<bool>> skonczony;
     };
     std::list<Watek> watki;
-    while (czekaj(nasluch_, POLLIN, stopCzytaj_)) {
-        int g = ::accept4(nasluch_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    while (czekaj(nasluch_.fd(), POLLIN, stopCzytaj_)) {
+        int g = ::accept4(nasluch_.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (g >= 0) {
             int jeden = 1;  // header and body go out as written, without waiting for an ACK
             ::setsockopt(g, IPPROTO_TCP, TCP_NODELAY, &jeden, sizeof jeden);

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/wspolne/gniazdo_lokalne.h"
+
 namespace zimbrel::testy {
 
 // One programmed answer.
@@ -34,7 +36,7 @@ struct Odpowiedz {
     static Odpowiedz zerwana();
 };
 
-// Listens on an ephemeral port of 127.0.0.1 with one thread for accepting and one per
+// Listens on a port of 127.0.0.1 that the kernel picked, with one thread for accepting and one per
 // connection (keep-alive is honoured). Paths that were not set answer 404. The destructor stops
 // every thread, also those stalling.
 class SerwerUsterek {
@@ -45,10 +47,10 @@ class SerwerUsterek {
     SerwerUsterek& operator=(const SerwerUsterek&) = delete;
 
     // True when it listens; otherwise the reason went to stderr.
-    bool dziala() const { return nasluch_ >= 0; }
+    bool dziala() const { return nasluch_.dziala(); }
     // "http://127.0.0.1:PORT/".
-    std::string adres() const;
-    int port() const { return port_; }
+    std::string adres() const { return nasluch_.adres(); }
+    int port() const { return nasluch_.port(); }
 
     // Answers for the request target `sciezka` ("/a/b.txt"): the n-th request gets the n-th
     // answer, the last one repeats. Replaces earlier answers and restarts the sequence.
@@ -79,8 +81,7 @@ class SerwerUsterek {
     // Records the request and picks its answer.
     Odpowiedz zapisz(const std::string& sciezka, const std::string& glowa);
 
-    int nasluch_ = -1;
-    int port_ = 0;
+    GniazdoLokalne nasluch_;
     int stopCzytaj_ = -1;  // becomes readable (end of file) once the server stops
     int stopPisz_ = -1;
     mutable std::mutex zamek_;  // guards sciezki_, zadania_ and the counts

@@ -2,14 +2,12 @@
 // fault-injecting server where a fault is needed, releases made by the publishing tool.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <utime.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -20,6 +18,11 @@
 #include "tests/serwery/serwer_nginx.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/gniazdo_lokalne.h"
+#include "tests/wspolne/losowe.h"
+#include "tests/wspolne/pliki.h"
+#include "tests/wspolne/proces_potomny.h"
+#include "tests/wspolne/sterownik.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/teksty.h"
 #include "tools/wydaj/wydawca.h"
@@ -30,31 +33,15 @@ namespace {
 namespace fs = std::filesystem;
 using testy::czytajPlik;
 using testy::FolderTymczasowy;
+using testy::losowe;
 using testy::Odpowiedz;
+using testy::plikiFolderu;
+using testy::polozPlik;
 using testy::SerwerNginx;
 using testy::SerwerUsterek;
 using testy::zapiszPlik;
 
 const std::string exe = "ZimbrelGra.app/Contents/MacOS/zimbrel-gra";
-
-// `n` bytes that do not compress, the same for the same `ziarno`.
-std::string losowe(std::size_t n, unsigned ziarno) {
-    std::mt19937_64 g(ziarno);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(g());
-    return s;
-}
-
-// Every regular file below `folder`: relative path to content.
-std::map<std::string, std::string> pliki(const std::string& folder) {
-    std::map<std::string, std::string> wynik;
-    for (auto& w : fs::recursive_directory_iterator(folder)) {
-        if (w.is_regular_file()) {
-            wynik[fs::relative(w.path(), folder).string()] = czytajPlik(w.path().string());
-        }
-    }
-    return wynik;
-}
 
 // Counts the lines of the log that begin (after the time stamp) with `poczatek`.
 int linie(const std::string& log, const std::string& poczatek) {
@@ -89,10 +76,7 @@ class SilnikTest : public ::testing::Test {
     }
     void TearDown() override { ustawSciezkeLogu(""); }
 
-    void poloz(const std::string& p, const std::string& tresc) {
-        fs::create_directories(fs::path(zrodlo + p).parent_path());
-        zapiszPlik(zrodlo + p, tresc);
-    }
+    void poloz(const std::string& p, const std::string& tresc) { polozPlik(zrodlo + p, tresc); }
     void zrodloStandardowe() {
         poloz(exe, "#!/bin/sh\necho gra\n");
         poloz("data/duzy.pak", losowe(3 << 20, 1));
@@ -127,10 +111,10 @@ class SilnikTest : public ::testing::Test {
     }
     // The game folder holds exactly the source's files.
     void zgodnyZeZrodlem() {
-        auto gra = pliki(dane + "/gra/");
+        auto gra = plikiFolderu(dane + "/gra/");
         gra.erase(".spis");
         gra.erase(".stan");
-        EXPECT_EQ(gra, pliki(zrodlo));
+        EXPECT_EQ(gra, plikiFolderu(zrodlo));
     }
     // Request targets nginx finished since the last call, once a request of our own came back
     // after them.
@@ -162,7 +146,8 @@ class SilnikTest : public ::testing::Test {
     }
     // Serves a copy of the store from the fault-injecting server.
     void wgraj(SerwerUsterek& s) {
-        for (const auto& [p, t] : pliki(magazyn)) s.ustaw("/" + p, Odpowiedz::zwykla(200, t));
+        for (const auto& [p, t] : plikiFolderu(magazyn))
+            s.ustaw("/" + p, Odpowiedz::zwykla(200, t));
     }
     std::string log() { return czytajPlik(dane + "/zimbrel-start.log"); }
 
@@ -279,7 +264,7 @@ TEST_F(SilnikTest, OfflineAgainstAClosedPort) {
     wydajZrodlo(1);
     std::string zamkniety = "http://127.0.0.1:" + std::to_string(nginx->portHttp()) + "/";
     ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
-    nginx.reset();
+    nginx->zatrzymaj();  // its ports stay reserved and refuse connections
     EXPECT_EQ(uruchom(zamkniety), Stan::brakSieciAleMozna);
     EXPECT_EQ(uruchom(zamkniety, true), Stan::gotowe);  // repair from the intact local files
     zapiszPlik(dane + "/gra/data/maly.txt", "MALY PLIK\n");
@@ -530,11 +515,11 @@ TEST_F(SilnikTest, Driver) {
     wydajZrodlo(1);
     std::string wyjscie = tmp / "wyjscie";
     auto uruchomSterownik = [&](const std::string& adres) {
-        std::string polecenie = std::string("'") + ZIMBREL_BUDOWA + "/bench/zimbrel-aktualizuj'" +
-                                " --folder '" + dane + "' --adres '" + adres + "' --ca '" +
-                                nginx->plikCA() + "' --bez-programu >'" + wyjscie + "' 2>/dev/null";
-        int status = std::system(polecenie.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        testy::Uruchomienie u = testy::uruchomienieSterownika(dane, adres, nginx->plikCA());
+        u.wyjscie = wyjscie;
+        testy::ProcesPotomny sterownik(u);
+        sterownik.czekaj(std::chrono::minutes(2));
+        return sterownik.kod().value_or(-1);
     };
     EXPECT_EQ(uruchomSterownik(nginx->adresHttps()), 0);
     EXPECT_EQ(czytajPlik(wyjscie), "gotowe\n");

@@ -7,6 +7,7 @@
 
 #include "release/wydanie.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 #include "ustawienia_budowy.h"
 
 namespace zimbrel {
