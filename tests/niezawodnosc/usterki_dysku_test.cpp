@@ -10,6 +10,7 @@
 
 #include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
+#include "tests/wspolne/linie_logu.h"
 
 namespace zimbrel {
 namespace {
@@ -159,17 +160,46 @@ TEST_F(UsterkiDysku, ReadOnlyGameFolder) {
     if (!HasFailure()) tabela.zapisz();
 }
 
-TEST_F(UsterkiDysku, FolderStandingWhereAFileMustGo) {
-    zainstaluj();
-    // A changed file of release 2 is blocked by a folder with a file of its own in it.
-    fs::remove(dane + "/gra/male/plik4.txt");
-    w.poloz(dane + "/gra", "male/plik4.txt/czyjs.txt", "nie z gry\n");
-    w.poloz(w.zrodlo2, "male/plik4.txt", "zmieniony\n");
-    ASSERT_EQ(w.wydajZ(w.zrodlo2, 3), "");
+// A folder standing where a file of the release must go: an empty one of someone's at the first
+// installation, or one with a foreign file in it at an update.
+struct FolderNaPlik {
+    const char* nazwa;
+    bool aktualizacja;  // release 1 installed, then release 3 changes the blocked file
+    const char* obcy;   // a foreign file inside the folder; empty: only an empty subfolder
+};
+
+void PrintTo(const FolderNaPlik& f, std::ostream* os) {
+    *os << f.nazwa;
+}
+
+class FolderWMiejscuPliku : public UsterkiDysku,
+                            public ::testing::WithParamInterface<FolderNaPlik> {};
+
+TEST_P(FolderWMiejscuPliku, EndsInBladPlikowNeverPlayableAndClearedTheNextRunCompletes) {
+    const FolderNaPlik& f = GetParam();
+    std::string zrodlo = w.zrodlo1;
+    if (f.aktualizacja) {
+        zainstaluj();
+        fs::remove(dane + "/gra/male/plik4.txt");
+        w.poloz(w.zrodlo2, "male/plik4.txt", "zmieniony\n");
+        ASSERT_EQ(w.wydajZ(w.zrodlo2, 3), "");
+        zrodlo = w.zrodlo2;
+    }
+    const std::string folder = dane + "/gra/male/plik4.txt";
+    if (*f.obcy) {
+        w.poloz(folder, f.obcy, "nie z gry\n");
+    } else {
+        fs::create_directories(folder + "/x");
+    }
 
     EXPECT_EQ(uruchom(ustawienia), Stan::bladPlikow);
-    EXPECT_NE(log().find("nie można podmienić male/plik4.txt, błąd "), std::string::npos);
-    EXPECT_EQ(czytajPlik(dane + "/gra/male/plik4.txt/czyjs.txt"), "nie z gry\n");
+    EXPECT_EQ(ileLiniiLogu(log(), "nie można podmienić male/plik4.txt, błąd "), 1);
+    if (*f.obcy) {
+        EXPECT_EQ(czytajPlik(folder + "/" + f.obcy), "nie z gry\n");
+    }
+    if (!f.aktualizacja) {
+        EXPECT_FALSE(fs::exists(dane + "/gra/.stan"));
+    }
     // Never reported playable in that state.
     {
         Aktualizacja a(
@@ -177,16 +207,22 @@ TEST_F(UsterkiDysku, FolderStandingWhereAFileMustGo) {
         Postep postep;
         EXPECT_EQ(a.aktualizuj(false, true, postep), Stan::brakSieci);
     }
-    fs::remove_all(dane + "/gra/male/plik4.txt");
+    fs::remove_all(folder);
     EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
-    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(zrodlo)), "");
 
+    if (!f.aktualizacja) return;
     Wyniki tabela("dysk-folder");
     tabela.wiersz("Disk fault", "a folder with foreign files where a game file must go", 1,
                   "held: bladPlikow, never reported playable, foreign file kept; cleared, next run "
                   "complete");
     if (!HasFailure()) tabela.zapisz();
 }
+
+INSTANTIATE_TEST_SUITE_P(Przypadki, FolderWMiejscuPliku,
+                         ::testing::Values(FolderNaPlik{"FirstInstallation", false, ""},
+                                           FolderNaPlik{"Update", true, "czyjs.txt"}),
+                         [](const auto& i) { return std::string(i.param.nazwa); });
 
 // More files to rebuild than the open-file limit lets the driver hold open at once: they are
 // built and checked in parts, moved into place together, and nothing is left over.
