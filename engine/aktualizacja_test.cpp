@@ -5,10 +5,12 @@
 #include <utime.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "shared/log.h"
 #include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {
@@ -46,10 +48,7 @@ class AktualizacjaTest : public ::testing::Test {
         return std::make_unique<Aktualizacja>(
             folder.sciezka(), std::move(adresy), staly, [this] { return graDziala; }, ustawienia);
     }
-    void poloz(const std::string& p, const std::string& tresc) {
-        std::filesystem::create_directories(std::filesystem::path(gra + p).parent_path());
-        zapiszPlik(gra + p, tresc);
-    }
+    void poloz(const std::string& p, const std::string& tresc) { testy::polozPlik(gra + p, tresc); }
     // Installs `pliki` as release `numer` and saves the state through an engine.
     void zainstaluj(const std::vector<std::pair<std::string, std::string>>& pliki,
                     std::int64_t numer = 3, std::vector<std::string> adresy = {}) {
@@ -214,40 +213,65 @@ TEST_F(AktualizacjaTest, OfflineRepairThatNeedsTheServer) {
     EXPECT_EQ(czytajPlik(gra + ".stan"), stan);
 }
 
-TEST_F(AktualizacjaTest, GameRunningSpaceAndFolderInTheWay) {
-    zainstaluj(gra1);
-    zapiszPlik(gra + "data/a.pak", "aaaabbbbccccddddXX");
-    Postep postep;
-    graDziala = true;
-    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::graDziala);
-    EXPECT_FALSE(std::filesystem::exists(gra + "data/a.pak.nowy"));
-    graDziala = false;
+// What stops a repair of release 1 before its files move, or lets it through.
+struct Przeszkoda {
+    const char* nazwa;
+    bool graDziala;
+    std::optional<std::int64_t> wolne;  // the free space the run is told; nothing: not set
+    bool uszkodzony;  // data/a.pak longer than in the manifest, so that the run rebuilds it
+    bool folder;      // a folder where data/a.pak must go, its verified copy built beside it
+    Stan stan;
+    std::int64_t potrzeba;  // the space the run asks for; -1: not checked
+};
 
-    ustawienia.wolneMiejsce = [](const std::string&) { return std::optional<std::int64_t>(1000); };
-    auto a = silnik();
-    EXPECT_EQ(a->aktualizuj(true, false, postep), Stan::brakMiejsca);
-    EXPECT_EQ(a->potrzeba(), 16 + 52428800);
-    ustawienia.wolneMiejsce = [](const std::string&) { return std::optional<std::int64_t>(0); };
-    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::gotowe);  // 0: not known
-
-    zainstaluj(gra1);
-    ustawienia.wolneMiejsce = [](const std::string&) {
-        return std::optional<std::int64_t>(52428799);
-    };
-    a = silnik();
-    EXPECT_EQ(a->aktualizuj(true, false, postep), Stan::brakMiejsca);
-    EXPECT_EQ(a->potrzeba(), 52428800);
-    ustawienia.wolneMiejsce = nullptr;
-
-    // A folder where the manifest wants a file: the copy is built, the move fails.
-    std::filesystem::remove(gra + "data/a.pak");
-    std::filesystem::create_directories(gra + "data/a.pak/x");
-    zapiszPlik(gra + "data/a.pak.nowy", gra1[1].second);
-    EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::bladPlikow);
-    EXPECT_NE(log().find("nie można podmienić data/a.pak, błąd "), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(gra + ".stan"));
-    EXPECT_EQ(silnik()->numer(), 0);
+void PrintTo(const Przeszkoda& p, std::ostream* os) {
+    *os << p.nazwa;
 }
+
+const Przeszkoda przeszkody[] = {
+    {"GameRunning", true, std::nullopt, true, false, Stan::graDziala, -1},
+    {"TooLittleSpace", false, 1000, true, false, Stan::brakMiejsca, 16 + 52428800},
+    {"FreeSpaceNotKnown", false, 0, true, false, Stan::gotowe, -1},  // 0: not known
+    {"NoRoomForTheReserve", false, 52428799, false, false, Stan::brakMiejsca, 52428800},
+    {"FolderInTheWay", false, std::nullopt, false, true, Stan::bladPlikow, -1},
+};
+
+class PrzeszkodaTest : public AktualizacjaTest, public ::testing::WithParamInterface<Przeszkoda> {};
+
+TEST_P(PrzeszkodaTest, RepairEndsAsItMust) {
+    const Przeszkoda& p = GetParam();
+    zainstaluj(gra1);
+    if (p.uszkodzony) zapiszPlik(gra + "data/a.pak", "aaaabbbbccccddddXX");
+    if (p.folder) {
+        // The copy is built, the move fails.
+        std::filesystem::remove(gra + "data/a.pak");
+        std::filesystem::create_directories(gra + "data/a.pak/x");
+        zapiszPlik(gra + "data/a.pak.nowy", gra1[1].second);
+    }
+    graDziala = p.graDziala;
+    if (p.wolne) {
+        ustawienia.wolneMiejsce = [ile = *p.wolne](const std::string&) {
+            return std::optional<std::int64_t>(ile);
+        };
+    }
+    auto a = silnik();
+    Postep postep;
+    EXPECT_EQ(a->aktualizuj(true, false, postep), p.stan);
+    if (p.potrzeba >= 0) {
+        EXPECT_EQ(a->potrzeba(), p.potrzeba);
+    }
+    if (p.graDziala) {
+        EXPECT_FALSE(std::filesystem::exists(gra + "data/a.pak.nowy"));
+    }
+    if (p.folder) {
+        EXPECT_NE(log().find("nie można podmienić data/a.pak, błąd "), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(gra + ".stan"));
+        EXPECT_EQ(silnik()->numer(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Przeszkody, PrzeszkodaTest, ::testing::ValuesIn(przeszkody),
+                         [](const auto& i) { return std::string(i.param.nazwa); });
 
 TEST_F(AktualizacjaTest, CopiesThatCannotBeOpenedOrDoNotVerify) {
     zainstaluj(gra1);

@@ -6,6 +6,7 @@
 #include "shared/deskryptor.h"
 #include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {

@@ -7,6 +7,7 @@
 #include "shared/skrot.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {

@@ -13,6 +13,7 @@
 #include "shared/log.h"
 #include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {
@@ -31,10 +32,7 @@ Plik plikZ(const std::string& tresc) {
 class PlanowanieTest : public ::testing::Test {
   protected:
     void SetUp() override { gra = folder.sciezka() + "/"; }
-    void poloz(const std::string& p, const std::string& tresc) {
-        std::filesystem::create_directories(std::filesystem::path(gra + p).parent_path());
-        zapiszPlik(gra + p, tresc);
-    }
+    void poloz(const std::string& p, const std::string& tresc) { testy::polozPlik(gra + p, tresc); }
     void zapamietaj(const std::string& p) {
         spis[p] = plikZ(testy::czytajPlik(gra + p));
         slady[p] = *sladPliku(gra + p);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel::platforma {
 namespace {

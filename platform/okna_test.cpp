@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/platforma/ekran_bez_serwera.h"
 #include "tests/platforma/serwer_x.h"
 
 namespace zimbrel::platforma {
@@ -112,9 +113,12 @@ TEST_F(OknaTest, ListsViewableWindowsWithOwnerAndWidth) {
     EXPECT_LT(b - okna.data(), g - okna.data());
 }
 
+// A display whose server has gone could be taken by another test's server at once; the display
+// without a server is one held for the test.
 TEST_F(OknaTest, EmptyWithoutServer) {
-    std::string ekran = serwer.ekran();
-    serwer.zatrzymaj();
+    testy::EkranBezSerwera bez;
+    ASSERT_FALSE(bez.ekran().empty());
+    std::string ekran = bez.ekran();
     EXPECT_TRUE(oknaNaEkranie(ekran).empty());
     EXPECT_FALSE(aktywujOknoProcesu(1, ekran));
 

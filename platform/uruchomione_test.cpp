@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "tests/wspolne/folder_tymczasowy.h"
-
-extern char** environ;
+#include "tests/wspolne/pliki.h"
+#include "tests/wspolne/proces_potomny.h"
 
 namespace zimbrel::platforma {
 namespace {
@@ -32,15 +32,12 @@ class UruchomioneTest : public ::testing::Test {
         fs::copy_file("/bin/sleep", gra);
         koncowka = fs::path(folder.sciezka()).filename().string() + "/" + programGry;
     }
-    void TearDown() override {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
     void uruchom() {
-        char* argv[] = {gra.data(), const_cast<char*>("60"), nullptr};
-        ASSERT_EQ(::posix_spawn(&pid, gra.c_str(), nullptr, nullptr, argv, environ), 0);
+        testy::Uruchomienie u;
+        u.argumenty = {gra, "60"};
+        proces = std::make_unique<testy::ProcesPotomny>(u);
+        ASSERT_TRUE(proces->uruchomiony());
+        pid = proces->pid();
     }
     // Whether this folder's game is seen running within 10 s.
     bool widacGre() {
@@ -54,6 +51,7 @@ class UruchomioneTest : public ::testing::Test {
 
     testy::FolderTymczasowy folder;
     std::string gra, koncowka;
+    std::unique_ptr<testy::ProcesPotomny> proces;  // killed and reaped at the end
     pid_t pid = -1;
 };
 
@@ -82,8 +80,8 @@ TEST_F(UruchomioneTest, GameReplacedByUpdateStillRuns) {
 TEST_F(UruchomioneTest, ZombieDoesNotCount) {
     uruchom();
     ASSERT_TRUE(widacGre());
-    ::kill(pid, SIGKILL);
-    // Not reaped yet, so it stays a zombie until TearDown.
+    ASSERT_TRUE(proces->wyslij(SIGKILL));
+    // Not reaped yet, so it stays a zombie until the end of the test.
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(dzialaProgram(koncowka));

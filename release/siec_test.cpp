@@ -16,6 +16,7 @@
 #include "tests/serwery/serwer_nginx.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 #include "tests/wspolne/podpis_testowy.h"
 
 namespace zimbrel {

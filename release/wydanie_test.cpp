@@ -4,6 +4,7 @@
 
 #include "shared/log.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 #include "tests/wspolne/podpis_testowy.h"
 
 namespace zimbrel {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {
@@ -17,7 +19,7 @@ using testy::FolderTymczasowy;
 using testy::zapiszPlik;
 
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { ustawSciezkeLogu(""); }
     FolderTymczasowy folder;
     std::string plik = folder / "zimbrel-start.log";
@@ -107,7 +109,8 @@ TEST_F(LogTest, LinesFromManyThreadsArriveWhole) {
     for (auto& w : pula) w.join();
     auto w = wiersze(czytajPlik(plik));
     ASSERT_EQ(w.size(), static_cast<std::size_t>(watki * naWatek));
-    std::regex wzor("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}  wątek (\\d) wiersz \\d+ ([a-h])\\2{99}");
+    std::regex wzor(
+        "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}  wątek (\\d) wiersz \\d+ ([a-h])\\2{99}");
     std::vector<int> nastepny(watki, 0);
     for (const auto& s : w) {
         std::smatch m;

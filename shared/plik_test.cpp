@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {

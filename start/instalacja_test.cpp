@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {
@@ -43,7 +45,7 @@ TEST(InstalacjaTest, ApplicationsFolder) {
 }
 
 class KopiaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(pakiet + "/Contents/MacOS");
         zapiszPlik(pakiet + "/Contents/MacOS/Zimbrel", "nowy");
@@ -62,7 +64,7 @@ TEST_F(KopiaTest, FreshInstallCreatesFoldersAndVisitsEveryItem) {
     auto cel = kopiujDoAplikacji(pakiet, aplikacje, zapamietaj);
     ASSERT_EQ(cel, aplikacje + "/Zimbrel.app");
     EXPECT_EQ(czytajPlik(*cel + "/Contents/MacOS/Zimbrel"), "nowy");
-    EXPECT_TRUE(fs::exists(pakiet));  // the source stays
+    EXPECT_TRUE(fs::exists(pakiet));    // the source stays
     ASSERT_EQ(oczyszczone.size(), 5u);  // the copy, Contents, MacOS, two files
     EXPECT_EQ(oczyszczone.front(), aplikacje + "/.Zimbrel-nowy.app");
     EXPECT_FALSE(fs::exists(aplikacje + "/.Zimbrel-nowy.app"));

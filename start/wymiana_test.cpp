@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {
@@ -20,18 +23,25 @@ TEST(WymianaTest, MarkerText) {
         std::optional<std::int32_t> pid;
     };
     const Przypadek przypadki[] = {
-        {"1234", 1234},          {"+7", 7},           {"-3", -3},
-        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-        {"2147483648", std::nullopt}, {"", std::nullopt},  {"12\n", std::nullopt},
-        {" 12", std::nullopt},   {"+-1", std::nullopt}, {"+", std::nullopt},
+        {"1234", 1234},
+        {"+7", 7},
+        {"-3", -3},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"12\n", std::nullopt},
+        {" 12", std::nullopt},
+        {"+-1", std::nullopt},
+        {"+", std::nullopt},
         {"00000000000042", 42},
     };
     for (const auto& p : przypadki) EXPECT_EQ(czytajZnacznik(p.tekst), p.pid) << p.tekst;
 }
 
 TEST(WymianaTest, NewInstanceArgumentsAndEnvironment) {
-    EXPECT_EQ(argumentyNowejInstancji({"/a/Zimbrel", "--z-gry", "--folder", "/d", "--po-wymianie",
-                                       "--po-wymianie"}),
+    EXPECT_EQ(argumentyNowejInstancji(
+                  {"/a/Zimbrel", "--z-gry", "--folder", "/d", "--po-wymianie", "--po-wymianie"}),
               (std::vector<std::string>{"/a/Zimbrel", "--folder", "/d", "--po-wymianie"}));
     EXPECT_EQ(srodowiskoNowejInstancji(
                   {{"ZIMBREL_ZRZUTY", "/z"}, {"ZIMBREL_PAKIET", "/p"}, {"PATH", "/bin"}}),
@@ -40,7 +50,7 @@ TEST(WymianaTest, NewInstanceArgumentsAndEnvironment) {
 
 // Runs wykonajProgram in a child process; what the child did is in the files of `folder`.
 class PrzejecieTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         u.folder = folder.sciezka();
         u.plikStartu = folder / "program-start";
@@ -51,10 +61,10 @@ protected:
     // Puts a script at `program` that records its arguments, ZIMBREL_PAKIET and the marker.
     void dajProgram(mode_t tryb = 0755) {
         zapiszPlik(folder / "program",
-                   "#!/bin/sh\nfor a in \"$0\" \"$@\"; do echo \"$a\"; done > '" + folder / "argumenty" +
-                       "'\necho \"$ZIMBREL_PAKIET\" > '" + folder / "pakiet" + "'\ncat '" +
-                       folder / "program-start" + "' > '" + folder / "znacznik" + "'\necho $$ > '" +
-                       folder / "pid" + "'\nexit 0\n");
+                   "#!/bin/sh\nfor a in \"$0\" \"$@\"; do echo \"$a\"; done > '" +
+                       folder / "argumenty" + "'\necho \"$ZIMBREL_PAKIET\" > '" +
+                       folder / "pakiet" + "'\ncat '" + folder / "program-start" + "' > '" +
+                       folder / "znacznik" + "'\necho $$ > '" + folder / "pid" + "'\nexit 0\n");
         ::chmod((folder / "program").c_str(), tryb);
     }
 
@@ -83,8 +93,8 @@ TEST_F(PrzejecieTest, TakesOverWithMarkerAndBundle) {
     dajProgram();
     EXPECT_EQ(uruchom(), 0);
     EXPECT_EQ(czytajPlik(folder / "argumenty"),
-              folder / "program\n/A/Zimbrel.app/Contents/MacOS/Zimbrel\n--folder\n" + folder.sciezka() +
-                  "\n");
+              folder / "program\n/A/Zimbrel.app/Contents/MacOS/Zimbrel\n--folder\n" +
+                  folder.sciezka() + "\n");
     EXPECT_EQ(czytajPlik(folder / "pakiet"), "/A/Zimbrel.app\n");
     // The marker holds the id the program runs under.
     EXPECT_EQ(czytajPlik(folder / "znacznik") + "\n", czytajPlik(folder / "pid"));

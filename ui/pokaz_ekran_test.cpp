@@ -9,6 +9,7 @@
 #include "shared/log.h"
 #include "tests/ui/piksele.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 #include "ui/guzik.h"
 #include "ui/jezyk.h"
 #include "ui/okno.h"

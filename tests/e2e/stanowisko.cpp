@@ -60,7 +60,7 @@ struct StanProcesu {
     pid_t rodzic = 0;
 };
 std::optional<StanProcesu> stanProcesu(pid_t pid) {
-    std::string t = wczytaj("/proc/" + std::to_string(pid) + "/stat");
+    std::string t = czytajPlik("/proc/" + std::to_string(pid) + "/stat");
     auto otw = t.find('('), zam = t.rfind(')');
     if (otw == std::string::npos || zam == std::string::npos || zam + 4 >= t.size()) {
         return std::nullopt;
@@ -94,59 +94,31 @@ std::string skrot(const std::string& tekst, std::size_t ile) {
 
 }  // namespace
 
+namespace {
+
+Uruchomienie uruchomienie(const std::vector<std::string>& argv, const Zmienne& srodowisko,
+                          const std::string& wyjscie) {
+    Uruchomienie u;
+    u.argumenty = argv;
+    u.srodowisko = wpisySrodowiska(srodowisko);
+    u.wyjscie = u.bledy = wyjscie;
+    return u;
+}
+
+}  // namespace
+
 Proces::Proces(const std::vector<std::string>& argv, const Zmienne& srodowisko,
-               const std::string& wyjscie) {
-    std::vector<std::string> wpisy;
-    for (const auto& [n, w] : srodowisko) wpisy.push_back(n + "=" + w);
-    std::vector<char*> a, e;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    for (const auto& s : wpisy) e.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    e.push_back(nullptr);
-    int pustka = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int plik = ::open(wyjscie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid_t rodzic = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != rodzic) ::_exit(127);
-        ::dup2(pustka, 0);
-        ::dup2(plik, 1);
-        ::dup2(plik, 2);
-        ::execve(a[0], a.data(), e.data());
-        ::_exit(127);
-    }
-    ::close(pustka);
-    ::close(plik);
-}
-
-Proces::~Proces() {
-    zabij();
-}
-
-bool Proces::dziala() {
-    if (pid_ <= 0 || status_) return false;
-    int s = 0;
-    pid_t r = ::waitpid(pid_, &s, WNOHANG);
-    if (r == pid_) status_ = kodKonca(s);
-    return r == 0;
-}
+               const std::string& wyjscie)
+    : proces_(uruchomienie(argv, srodowisko, wyjscie)) {}
 
 std::optional<int> Proces::czekajNaKoniec(std::chrono::milliseconds limit) {
-    czekaj([this] { return !dziala(); }, limit);
-    return status_;
-}
-
-void Proces::zabij() {
-    if (!dziala()) return;
-    ::kill(pid_, SIGKILL);
-    int s = 0;
-    if (::waitpid(pid_, &s, 0) == pid_) status_ = kodKonca(s);
+    proces_.czekaj(limit);
+    return proces_.kodLubSygnal();
 }
 
 std::vector<Raport> czytajRaporty(const std::string& plik) {
     std::vector<Raport> wynik;
-    for (const auto& l : linie(wczytaj(plik))) {
+    for (const auto& l : linie(czytajPlik(plik))) {
         QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(l)).object();
         Raport r;
         r.pid = o["pid"].toInteger();
@@ -166,16 +138,6 @@ std::vector<Raport> czytajRaporty(const std::string& plik) {
     return wynik;
 }
 
-std::string wczytaj(const std::string& plik) {
-    std::ifstream we(plik, std::ios::binary);
-    std::string t;
-    char blok[1 << 16];
-    while (we.read(blok, sizeof blok) || we.gcount() > 0) {
-        t.append(blok, static_cast<std::size_t>(we.gcount()));
-    }
-    return t;
-}
-
 std::vector<std::string> linie(const std::string& tekst) {
     std::vector<std::string> wynik;
     std::istringstream we(tekst);
@@ -186,12 +148,13 @@ std::vector<std::string> linie(const std::string& tekst) {
 std::vector<std::string> czytajLog(const std::string& plik) {
     // "yyyy-MM-dd HH:mm:ss" and two spaces come before each message.
     std::vector<std::string> wynik;
-    for (const auto& l : linie(wczytaj(plik))) wynik.push_back(l.size() >= 21 ? l.substr(21) : l);
+    for (const auto& l : linie(czytajPlik(plik)))
+        wynik.push_back(l.size() >= 21 ? l.substr(21) : l);
     return wynik;
 }
 
 std::optional<std::pair<int, int>> rozmiarPng(const std::string& plik) {
-    std::string t = wczytaj(plik);
+    std::string t = czytajPlik(plik);
     static const std::string koniec("\0\0\0\0IEND\xae\x42\x60\x82", 12);
     if (t.size() < 24 + koniec.size() || t.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
         t.compare(12, 4, "IHDR") != 0 ||
@@ -207,6 +170,10 @@ std::optional<std::pair<int, int>> rozmiarPng(const std::string& plik) {
 }
 
 void StartE2e::SetUp() {
+    // Every test publishes releases, which only the build's own development key can sign.
+    if (std::string(ZIMBREL_KLUCZ_DEWELOPERSKI).empty()) {
+        GTEST_SKIP() << "this build trusts no key made here";
+    }
     // Programs opened by the start program leave it for this process, which reaps them.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_TRUE(fs::exists(programZbudowany())) << programZbudowany();
@@ -227,21 +194,22 @@ void StartE2e::SetUp() {
 
 void StartE2e::TearDown() {
     zakonczWszystko();
+    if (IsSkipped()) return;
     if (HasFailure() || std::getenv("ZIMBREL_E2E_SLADY")) pokazSlady();
     for (const auto& w : fs::directory_iterator(sanitizery)) {
         ADD_FAILURE() << "sanitizer report " << w.path().filename() << ":\n"
-                      << skrot(wczytaj(w.path().string()), 6000);
+                      << skrot(czytajPlik(w.path().string()), 6000);
     }
 }
 
 void StartE2e::pokazSlady() {
-    std::cerr << "---- log\n" << wczytaj(plikLogu()) << "---- pictures:";
+    std::cerr << "---- log\n" << czytajPlik(plikLogu()) << "---- pictures:";
     for (const auto& w : fs::directory_iterator(zrzuty))
         std::cerr << " [" << w.path().filename().string() << "]";
-    std::cerr << "\n---- game reports\n" << wczytaj(raport);
+    std::cerr << "\n---- game reports\n" << czytajPlik(raport);
     for (std::size_t i = 0; i < starty_.size(); ++i) {
         std::cerr << "---- output of start " << i + 1 << "\n"
-                  << skrot(wczytaj(tmp / ("wyjscie-" + std::to_string(i + 1) + ".txt")), 4000);
+                  << skrot(czytajPlik(tmp / ("wyjscie-" + std::to_string(i + 1) + ".txt")), 4000);
     }
     std::cerr << "----\n";
 }
@@ -369,7 +337,7 @@ std::map<pid_t, std::string> StartE2e::procesy() {
             }
             continue;
         }
-        std::string srodowisko = wczytaj("/proc/" + std::to_string(pid) + "/environ");
+        std::string srodowisko = czytajPlik("/proc/" + std::to_string(pid) + "/environ");
         std::size_t i = 0;
         bool oznaczony = false;
         while (i < srodowisko.size() && !oznaczony) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <functional>
@@ -22,6 +21,8 @@
 #include "tests/platforma/serwer_x.h"
 #include "tests/serwery/serwer_nginx.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
+#include "tests/wspolne/proces_potomny.h"
 
 namespace zimbrel::testy {
 
@@ -43,20 +44,16 @@ class Proces {
   public:
     Proces(const std::vector<std::string>& argv, const Zmienne& srodowisko,
            const std::string& wyjscie);
-    ~Proces();
-    Proces(const Proces&) = delete;
-    Proces& operator=(const Proces&) = delete;
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return proces_.pid(); }
     // True while it runs; reaps it once it ended.
-    bool dziala();
+    bool dziala() { return proces_.dziala(); }
     // Its exit status once it ended within `limit` (128 + the signal when one killed it).
     std::optional<int> czekajNaKoniec(std::chrono::milliseconds limit);
-    void zabij();
+    void zabij() { proces_.zabij(); }
 
   private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
+    ProcesPotomny proces_;
 };
 
 // What the demo game reported at one start.
@@ -75,10 +72,6 @@ std::vector<std::string> czytajLog(const std::string& plik);
 
 // Width and height of a whole PNG file (up to its end chunk); nothing when it is none.
 std::optional<std::pair<int, int>> rozmiarPng(const std::string& plik);
-
-// The whole content of `plik`, read in large blocks (programs of many MB, /proc files); empty
-// when it does not open.
-std::string wczytaj(const std::string& plik);
 
 // `tekst` cut at line feeds.
 std::vector<std::string> linie(const std::string& tekst);

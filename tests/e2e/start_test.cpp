@@ -40,23 +40,21 @@ std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::st
 // True when every file under `zrodlo` has the same bytes under `kopia`, and nothing more is there
 // but the engine's state files.
 ::testing::AssertionResult teSamePliki(const std::string& zrodlo, const std::string& kopia) {
-    std::size_t ile = 0;
-    for (const auto& w : fs::recursive_directory_iterator(zrodlo)) {
-        if (!w.is_regular_file()) continue;
-        ++ile;
-        std::string sciezka = fs::relative(w.path(), zrodlo).string();
-        if (wczytaj(w.path().string()) != wczytaj(kopia + "/" + sciezka)) {
+    const auto zrodla = plikiFolderu(zrodlo);
+    auto kopie = plikiFolderu(kopia);
+    for (const auto& [sciezka, tresc] : zrodla) {
+        auto k = kopie.find(sciezka);
+        if (k == kopie.end() || k->second != tresc) {
             return ::testing::AssertionFailure() << sciezka << " differs";
         }
     }
-    std::size_t wKopii = 0;
-    for (const auto& w : fs::recursive_directory_iterator(kopia)) {
-        std::string nazwa = w.path().filename().string();
-        if (w.is_regular_file() && nazwa != ".spis" && nazwa != ".stan") ++wKopii;
-    }
-    if (wKopii != ile) {
+    std::erase_if(kopie, [](const auto& p) {
+        std::string nazwa = fs::path(p.first).filename().string();
+        return nazwa == ".spis" || nazwa == ".stan";
+    });
+    if (kopie.size() != zrodla.size()) {
         return ::testing::AssertionFailure()
-               << wKopii << " files in the copy, " << ile << " in the source";
+               << kopie.size() << " files in the copy, " << zrodla.size() << " in the source";
     }
     return ::testing::AssertionSuccess();
 }
@@ -82,10 +80,8 @@ std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::st
 void podajMagazyn(
     SerwerUsterek& serwer, const std::string& magazyn,
     const std::function<Odpowiedz(const std::string&, const std::string&)>& odpowiedz) {
-    for (const auto& w : fs::recursive_directory_iterator(magazyn)) {
-        if (!w.is_regular_file()) continue;
-        std::string sciezka = fs::relative(w.path(), magazyn).string();
-        serwer.ustaw("/aktualizacje/" + sciezka, odpowiedz(sciezka, wczytaj(w.path().string())));
+    for (const auto& [sciezka, tresc] : plikiFolderu(magazyn)) {
+        serwer.ustaw("/aktualizacje/" + sciezka, odpowiedz(sciezka, tresc));
     }
 }
 
@@ -144,7 +140,7 @@ TEST_F(StartProgram, FirstStartOutsideApplicationsInstallsDownloadsAndStartsTheG
 
     // The installed copy, the game folder, the screens on the way.
     const std::string kopia = aplikacje + "/Zimbrel.app";
-    EXPECT_EQ(wczytaj(kopia + "/Contents/MacOS/Zimbrel"), wczytaj(programZbudowany()));
+    EXPECT_EQ(czytajPlik(kopia + "/Contents/MacOS/Zimbrel"), czytajPlik(programZbudowany()));
     EXPECT_TRUE(fs::exists(kopia + "/Contents/Info.plist"));
     EXPECT_TRUE(fs::exists(kopia + "/Contents/Resources/Zimbrel.icns"));
     EXPECT_FALSE(istnieje(aplikacje + "/.Zimbrel-nowy.app"));
@@ -245,7 +241,7 @@ TEST_F(StartProgram, FirstCheckWithoutServerTriesAgain) {
     auto ekran = czekajNaLog("okno: Can't reach the server", dlugo);
     ASSERT_TRUE(ekran);
     EXPECT_TRUE(czekajNaObraz(zrzut("Can't reach the server")));
-    usterki.ustaw(wydanie, Odpowiedz::zwykla(200, wczytaj(magazyn + "/wydanie-mac.txt")));
+    usterki.ustaw(wydanie, Odpowiedz::zwykla(200, czytajPlik(magazyn + "/wydanie-mac.txt")));
 
     EXPECT_TRUE(czekajNaLog("gra gotowa, wydanie 1", dlugo, *ekran));
     EXPECT_EQ(start.czekajNaKoniec(dlugo), 0);
@@ -265,7 +261,7 @@ TEST_F(StartProgram, OfflineWithIntactInstallationOffersPlay) {
     ASSERT_EQ(raporty().size(), 1u);
     const std::size_t poPierwszym = log().size();
 
-    nginx.reset();
+    nginx->zatrzymaj();  // its ports stay reserved and refuse connections
     Proces& start = uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
     const std::string tytul = "Nie mogę połączyć się z serwerem";
     auto ekran = czekajNaLog("okno: " + tytul, dlugo, poPierwszym);
@@ -292,7 +288,7 @@ TEST_F(StartProgram, UpdateWaitsUntilTheRunningGameIsClosed) {
     ASSERT_TRUE(czekajNaOkno(gra.pid(), dlugo));
 
     const std::string opis = dane + "/gra/dane/opis.txt";
-    const std::string stary = wczytaj(opis);
+    const std::string stary = czytajPlik(opis);
     zapiszPlik(zrodloGry() + "/dane/opis.txt", stary + "nowy wiersz\n");
     ASSERT_EQ(publikuj(2, programZbudowany()), "");
     const std::size_t poPierwszym = log().size();
@@ -302,13 +298,13 @@ TEST_F(StartProgram, UpdateWaitsUntilTheRunningGameIsClosed) {
     ASSERT_TRUE(pierwszy);
     EXPECT_TRUE(czekajNaObraz(zrzut("There is a new version of the game")));
     ASSERT_TRUE(czekajNaLog(ekran, 30s, *pierwszy + 1)) << "Update was not tried again";
-    EXPECT_EQ(wczytaj(opis), stary);
+    EXPECT_EQ(czytajPlik(opis), stary);
     EXPECT_EQ(raporty().size(), 2u);
 
     gra.zabij();
     ASSERT_TRUE(czekajNaLog("gra gotowa, wydanie 2", dlugo, poPierwszym));
     EXPECT_EQ(start.czekajNaKoniec(dlugo), 0);
-    EXPECT_EQ(wczytaj(opis), stary + "nowy wiersz\n");
+    EXPECT_EQ(czytajPlik(opis), stary + "nowy wiersz\n");
     EXPECT_EQ(raporty().size(), 3u);
 }
 
@@ -316,7 +312,7 @@ TEST_F(StartProgram, UpdateWaitsUntilTheRunningGameIsClosed) {
 // instance, which becomes the downloaded program; that one updates the game and starts it.
 TEST_F(StartProgram, SelfUpdateHandsOverToTheDownloadedProgram) {
     const std::string nowy = tmp / "Zimbrel-nowy";
-    zapiszPlik(nowy, wczytaj(programZbudowany()) + "\nnowa wersja\n");
+    zapiszPlik(nowy, czytajPlik(programZbudowany()) + "\nnowa wersja\n");
     fs::permissions(nowy, fs::perms(0755));
     ASSERT_EQ(publikuj(1, nowy), "");
     fs::create_directories(dane);  // so that the log has both instances from their first line
@@ -339,7 +335,7 @@ TEST_F(StartProgram, SelfUpdateHandsOverToTheDownloadedProgram) {
     // It quits once the game ended with 0, and the marker of its start is gone.
     EXPECT_TRUE(czekaj([&] { return procesy().empty(); }, dlugo));
     EXPECT_FALSE(istnieje(dane + "/program-start"));
-    EXPECT_EQ(wczytaj(dane + "/program"), wczytaj(nowy));
+    EXPECT_EQ(czytajPlik(dane + "/program"), czytajPlik(nowy));
     auto l = log();
     EXPECT_EQ(std::count(l.begin(), l.end(), "nowy program startowy z wydania 1"), 1);
     // Both instances checked (more often if a game elsewhere on this machine held an update).
@@ -364,14 +360,14 @@ TEST_F(StartProgram, DownloadedProgramThatDiesAtStartIsDeletedAtTheNextStart) {
     EXPECT_EQ(uruchom(opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}}).czekajNaKoniec(dlugo), 0);
 
     // The new instance took over with the downloaded program and died at once.
-    ASSERT_TRUE(czekaj([&] { return !wczytaj(wywolanie).empty() && procesy().empty(); }, dlugo));
+    ASSERT_TRUE(czekaj([&] { return !czytajPlik(wywolanie).empty() && procesy().empty(); }, dlugo));
     std::vector<std::string> oczekiwane{pakietZbudowany(), dane + "/program", programZbudowany(),
                                         programZbudowany()};
     for (const auto& o : opcje) {
         if (o != "--z-gry") oczekiwane.push_back(o);
     }
     oczekiwane.push_back("--po-wymianie");
-    EXPECT_EQ(linie(wczytaj(wywolanie)), oczekiwane);
+    EXPECT_EQ(linie(czytajPlik(wywolanie)), oczekiwane);
     ASSERT_TRUE(fs::exists(dane + "/program"));
     ASSERT_TRUE(fs::exists(dane + "/program-start"));
     EXPECT_EQ(raporty().size(), 0u);

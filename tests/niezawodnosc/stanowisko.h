@@ -2,32 +2,26 @@
 // update driver as a child process, folder snapshots, and the figures the tests record.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
-#include <random>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
 #include "release/kawalek.h"
 #include "tests/serwery/serwer_nginx.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/gniazdo_lokalne.h"
+#include "tests/wspolne/losowe.h"
+#include "tests/wspolne/pliki.h"
+#include "tests/wspolne/proces_potomny.h"
+#include "tests/wspolne/sterownik.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel::testy {
@@ -36,55 +30,11 @@ namespace fs = std::filesystem;
 
 inline const std::string plikGry = "ZimbrelGra.app/Contents/MacOS/zimbrel-gra";
 
-// `n` bytes that do not compress, the same for the same `ziarno`.
-inline std::string losowe(std::size_t n, unsigned ziarno) {
-    std::mt19937_64 g(ziarno);
-    std::string s(n + 8, '\0');
-    for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t x = g();
-        std::memcpy(s.data() + i, &x, 8);
-    }
-    s.resize(n);
-    return s;
-}
-
-// The whole content of a file, read in large blocks; empty when it does not open.
-inline std::string tresc(const std::string& sciezka) {
-    std::string wynik;
-    int fd = ::open(sciezka.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return wynik;
-    struct stat s {};
-    if (::fstat(fd, &s) == 0) wynik.resize(static_cast<std::size_t>(s.st_size));
-    std::size_t przeczytane = 0;
-    for (;;) {
-        if (przeczytane == wynik.size()) wynik.resize(wynik.size() + 65536);
-        ssize_t n = ::read(fd, wynik.data() + przeczytane, wynik.size() - przeczytane);
-        if (n <= 0) break;
-        przeczytane += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    wynik.resize(przeczytane);
-    return wynik;
-}
-
 // Text that packs well.
 inline std::string wiersze(int ile, int ziarno) {
     std::string t;
     for (int i = 0; i < ile; ++i) t += "wiersz " + std::to_string((i * 7 + ziarno) % 113) + "\n";
     return t;
-}
-
-// Every regular file below `folder`: relative path to content.
-inline std::map<std::string, std::string> pliki(const std::string& folder) {
-    std::map<std::string, std::string> wynik;
-    std::error_code e;
-    for (auto it = fs::recursive_directory_iterator(folder, e); !e && it != fs::end(it);
-         it.increment(e)) {
-        if (it->is_regular_file()) {
-            wynik[fs::relative(it->path(), folder).string()] = tresc(it->path().string());
-        }
-    }
-    return wynik;
 }
 
 // Copies the tree `z` to `na` (created); with `czasy` every file keeps its modification time,
@@ -103,22 +53,6 @@ inline void kopiujDrzewo(const std::string& z, const std::string& na, bool czasy
     }
 }
 
-// A base address where nothing listens: a port the kernel handed out and took back.
-inline std::string adresBezSerwera() {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 1;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    ::close(s);
-    return "http://127.0.0.1:" + std::to_string(port) + "/";
-}
-
 // The update driver of this build as a child process, stdout to a file, stderr discarded;
 // `srodowisko` ("NAME=value") adds to the environment or replaces a variable of that name;
 // `limitPlikow`, when not 0, is its open-file limit (soft and hard).
@@ -134,100 +68,40 @@ class Sterownik {
     Sterownik(const std::string& dane, const std::string& adres, const std::string& ca,
               const std::vector<std::string>& srodowisko = {}, bool napraw = false,
               rlim_t limitPlikow = 0)
-        : wyjscie_(dane + ".wyjscie") {
-        std::string program = std::string(ZIMBREL_BUDOWA) + "/zimbrel-aktualizuj";
-        std::vector<std::string> argumenty = {program, "--folder", dane, "--adres",
-                                              adres,   "--ca",     ca,   "--bez-programu"};
-        argumenty.emplace_back("--bez-sprawdzania-gry");  // other tests' games do not count
-        if (napraw) argumenty.emplace_back("--napraw");
-        std::vector<char*> argv;
-        for (auto& a : argumenty) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string_view zmienna = *e;
-            bool zastapiona = false;
-            for (const auto& z : srodowisko) {
-                zastapiona |= zmienna.starts_with(z.substr(0, z.find('=') + 1));
-            }
-            if (!zastapiona) env.emplace_back(zmienna);
-        }
-        for (const auto& e : srodowisko) env.push_back(e);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int out = ::open(wyjscie_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int nic = ::open("/dev/null", O_WRONLY);
-            if (out >= 0) ::dup2(out, 1);
-            if (nic >= 0) ::dup2(nic, 2);
-            if (limitPlikow) {
-                rlimit limit{limitPlikow, limitPlikow};
-                ::setrlimit(RLIMIT_NOFILE, &limit);
-            }
-            ::execve(program.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        start_ = std::chrono::steady_clock::now();
-    }
-    ~Sterownik() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            czekaj();
-        }
-    }
-    Sterownik(const Sterownik&) = delete;
-    Sterownik& operator=(const Sterownik&) = delete;
+        : wyjscie_(dane + ".wyjscie"),
+          proces_(uruchomienie(dane, adres, ca, srodowisko, napraw, limitPlikow, wyjscie_)) {}
 
     // SIGKILL now; false when the process had already ended by itself.
-    bool zabij() {
-        if (pid_ <= 0) return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            zapiszStatus(status);
-            return false;
-        }
-        ::kill(pid_, SIGKILL);
-        return true;
-    }
+    bool zabij() { return proces_.wyslij(SIGKILL); }
     // Waits for the end (at most two minutes, then kills).
     Wynik czekaj() {
-        auto koniec = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (pid_ > 0) {
-            int status = 0;
-            pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                zapiszStatus(status);
-                break;
-            }
-            if (r < 0) {
-                pid_ = -1;
-                break;
-            }
-            if (std::chrono::steady_clock::now() > koniec) ::kill(pid_, SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return wynik_;
-    }
-    std::chrono::duration<double> czas() const { return koniec_ - start_; }
-
-  private:
-    void zapiszStatus(int status) {
-        koniec_ = std::chrono::steady_clock::now();
-        pid_ = -1;
-        wynik_.zabity = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        wynik_.kod = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!proces_.czekaj(std::chrono::minutes(2))) proces_.zabij();
+        Wynik w;
+        const auto& status = proces_.status();
+        w.zabity = status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
+        w.kod = proces_.kod().value_or(-1);
         std::string t = czytajPlik(wyjscie_);
         while (!t.empty() && t.back() == '\n') t.pop_back();
         auto n = t.rfind('\n');
-        wynik_.stan = n == std::string::npos ? t : t.substr(n + 1);
+        w.stan = n == std::string::npos ? t : t.substr(n + 1);
+        return w;
+    }
+    std::chrono::duration<double> czas() const { return proces_.koniec() - proces_.start(); }
+
+  private:
+    static Uruchomienie uruchomienie(const std::string& dane, const std::string& adres,
+                                     const std::string& ca,
+                                     const std::vector<std::string>& srodowisko, bool napraw,
+                                     rlim_t limitPlikow, const std::string& wyjscie) {
+        Uruchomienie u = uruchomienieSterownika(dane, adres, ca, napraw);
+        u.srodowisko = srodowiskoZeZmianami(srodowisko);
+        u.wyjscie = wyjscie;
+        u.limitPlikow = limitPlikow;
+        return u;
     }
 
     std::string wyjscie_;
-    pid_t pid_ = -1;
-    Wynik wynik_;
-    std::chrono::steady_clock::time_point start_, koniec_;
+    ProcesPotomny proces_;
 };
 
 // One run of the driver to its end.
@@ -277,8 +151,7 @@ class DwaWydania {
         return true;
     }
     void poloz(const std::string& zrodlo, const std::string& p, const std::string& tresc) {
-        fs::create_directories(fs::path(zrodlo + "/" + p).parent_path());
-        zapiszPlik(zrodlo + "/" + p, tresc);
+        polozPlik(zrodlo + "/" + p, tresc);
     }
     // The two sources: release 2 changes the middle of a large file and whole small ones, keeps
     // others, adds files, drops a folder, and turns a file into a folder and a folder into a file.
@@ -346,7 +219,8 @@ class DwaWydania {
 };
 
 // The start the reliability tests share: skipped when this build trusts no key made here;
-// otherwise nginx over the store, both releases' source folders, and release 1 published.
+// otherwise nginx over the store, both releases' source folders, release 1 published, and an
+// address where no server is, held for the whole test.
 // A fixture's own SetUp calls this first and stops when it skipped or failed.
 class ZDwomaWydaniami : public ::testing::Test {
   protected:
@@ -357,15 +231,17 @@ class ZDwomaWydaniami : public ::testing::Test {
         ASSERT_TRUE(w.przygotuj());
         w.zrodla();
         ASSERT_EQ(w.wydajZ(w.zrodlo1, 1), "");
+        ASSERT_TRUE(bezSerwera.dziala());
     }
     bool gotowe() const { return !IsSkipped() && !HasFatalFailure(); }
 
     DwaWydania w;
+    GniazdoLokalne bezSerwera = GniazdoLokalne::bezSerwera();
 };
 
 // The game files of a data folder, without the state files and their temporary copies.
 inline std::map<std::string, std::string> plikiGry(const std::string& dane) {
-    auto wynik = pliki(dane + "/gra");
+    auto wynik = plikiFolderu(dane + "/gra");
     for (auto it = wynik.begin(); it != wynik.end();) {
         bool stanu = it->first == ".spis" || it->first == ".stan" ||
                      it->first.starts_with(".spis.") || it->first.starts_with(".stan.");

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "release/uklad_magazynu.h"
 #include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
+#include "tests/wspolne/linie_logu.h"
 
 namespace zimbrel {
 namespace {
@@ -67,7 +69,8 @@ class UsterkiDysku : public WProcesie {
     void SetUp() override {
         WProcesie::SetUp();
         if (!gotowe()) return;
-        for (const auto& [p, t] : pliki(w.zrodlo1)) bajty1 += static_cast<std::int64_t>(t.size());
+        for (const auto& [p, t] : plikiFolderu(w.zrodlo1))
+            bajty1 += static_cast<std::int64_t>(t.size());
     }
 
     // Installs release 1, then publishes release 2.
@@ -75,7 +78,7 @@ class UsterkiDysku : public WProcesie {
         UstawieniaSilnika bezSprawdzania = ustawienia;
         bezSprawdzania.wolneMiejsce = [](const std::string&) { return std::nullopt; };
         ASSERT_EQ(uruchom(bezSprawdzania), Stan::gotowe);
-        ASSERT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo1)), "");
+        ASSERT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo1)), "");
         ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
     }
     Stan uruchom(const UstawieniaSilnika& u, std::int64_t* potrzeba = nullptr) {
@@ -94,7 +97,7 @@ TEST_F(UsterkiDysku, FullFileSystem) {
     std::int64_t potrzeba = 0;
     EXPECT_EQ(uruchom(ustawienia, &potrzeba), Stan::brakMiejsca);
     EXPECT_GT(potrzeba, bajty1);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo1)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo1)), "");
     wydanie1Cale();
 
     // Told there is room, the rebuild runs into the full volume: a failed write ends the run
@@ -108,7 +111,7 @@ TEST_F(UsterkiDysku, FullFileSystem) {
     // Room again: the update completes, reusing what the copies hold.
     ASSERT_TRUE(tmpfs.zmien(std::int64_t{128} << 20, false));
     EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
 
     Wyniki tabela("dysk-pelny");
     tabela.wiersz("Disk fault", "volume too small for the update (real free-space check)", 1,
@@ -148,7 +151,7 @@ TEST_F(UsterkiDysku, ReadOnlyGameFolder) {
         }
     }
     EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
 
     Wyniki tabela("dysk-tylko-odczyt");
     tabela.wiersz(
@@ -158,34 +161,69 @@ TEST_F(UsterkiDysku, ReadOnlyGameFolder) {
     if (!HasFailure()) tabela.zapisz();
 }
 
-TEST_F(UsterkiDysku, FolderStandingWhereAFileMustGo) {
-    zainstaluj();
-    // A changed file of release 2 is blocked by a folder with a file of its own in it.
-    fs::remove(dane + "/gra/male/plik4.txt");
-    w.poloz(dane + "/gra", "male/plik4.txt/czyjs.txt", "nie z gry\n");
-    w.poloz(w.zrodlo2, "male/plik4.txt", "zmieniony\n");
-    ASSERT_EQ(w.wydajZ(w.zrodlo2, 3), "");
+// A folder standing where a file of the release must go: an empty one of someone's at the first
+// installation, or one with a foreign file in it at an update.
+struct FolderNaPlik {
+    const char* nazwa;
+    bool aktualizacja;  // release 1 installed, then release 3 changes the blocked file
+    const char* obcy;   // a foreign file inside the folder; empty: only an empty subfolder
+};
+
+void PrintTo(const FolderNaPlik& f, std::ostream* os) {
+    *os << f.nazwa;
+}
+
+class FolderWMiejscuPliku : public UsterkiDysku,
+                            public ::testing::WithParamInterface<FolderNaPlik> {};
+
+TEST_P(FolderWMiejscuPliku, EndsInBladPlikowNeverPlayableAndClearedTheNextRunCompletes) {
+    const FolderNaPlik& f = GetParam();
+    std::string zrodlo = w.zrodlo1;
+    if (f.aktualizacja) {
+        zainstaluj();
+        fs::remove(dane + "/gra/male/plik4.txt");
+        w.poloz(w.zrodlo2, "male/plik4.txt", "zmieniony\n");
+        ASSERT_EQ(w.wydajZ(w.zrodlo2, 3), "");
+        zrodlo = w.zrodlo2;
+    }
+    const std::string folder = dane + "/gra/male/plik4.txt";
+    if (*f.obcy) {
+        w.poloz(folder, f.obcy, "nie z gry\n");
+    } else {
+        fs::create_directories(folder + "/x");
+    }
 
     EXPECT_EQ(uruchom(ustawienia), Stan::bladPlikow);
-    EXPECT_NE(log().find("nie można podmienić male/plik4.txt, błąd "), std::string::npos);
-    EXPECT_EQ(tresc(dane + "/gra/male/plik4.txt/czyjs.txt"), "nie z gry\n");
+    EXPECT_EQ(ileLiniiLogu(log(), "nie można podmienić male/plik4.txt, błąd "), 1);
+    if (*f.obcy) {
+        EXPECT_EQ(czytajPlik(folder + "/" + f.obcy), "nie z gry\n");
+    }
+    if (!f.aktualizacja) {
+        EXPECT_FALSE(fs::exists(dane + "/gra/.stan"));
+    }
     // Never reported playable in that state.
     {
         Aktualizacja a(
-            dane, {adresBezSerwera()}, true, [] { return false; }, ustawienia);
+            dane, {bezSerwera.adres()}, true, [] { return false; }, ustawienia);
         Postep postep;
         EXPECT_EQ(a.aktualizuj(false, true, postep), Stan::brakSieci);
     }
-    fs::remove_all(dane + "/gra/male/plik4.txt");
+    fs::remove_all(folder);
     EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(zrodlo)), "");
 
+    if (!f.aktualizacja) return;
     Wyniki tabela("dysk-folder");
     tabela.wiersz("Disk fault", "a folder with foreign files where a game file must go", 1,
                   "held: bladPlikow, never reported playable, foreign file kept; cleared, next run "
                   "complete");
     if (!HasFailure()) tabela.zapisz();
 }
+
+INSTANTIATE_TEST_SUITE_P(Przypadki, FolderWMiejscuPliku,
+                         ::testing::Values(FolderNaPlik{"FirstInstallation", false, ""},
+                                           FolderNaPlik{"Update", true, "czyjs.txt"}),
+                         [](const auto& i) { return std::string(i.param.nazwa); });
 
 // More files to rebuild than the open-file limit lets the driver hold open at once: they are
 // built and checked in parts, moved into place together, and nothing is left over.
@@ -200,7 +238,7 @@ TEST_F(UsterkiDysku, MoreFilesThanTheOpenFileLimit) {
     const rlim_t limit = 1024;
     Sterownik s(dane, w.nginx->adresHttps(), w.nginx->plikCA(), {}, false, limit);
     EXPECT_EQ(s.czekaj().stan, "gotowe");
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(zrodlo)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(zrodlo)), "");
     EXPECT_EQ(uruchomSterownik(dane, w.nginx->adresHttps(), w.nginx->plikCA()).stan, "gotowe");
 
     Wyniki tabela("dysk-limit-plikow");
@@ -217,7 +255,8 @@ TEST_F(UsterkiDysku, DescriptorsNeverLeak) {
     ASSERT_EQ(uruchom(ustawienia), Stan::gotowe);
     SerwerUsterek usterek;
     ASSERT_TRUE(usterek.dziala());
-    for (const auto& [p, t] : pliki(w.magazyn)) usterek.ustaw("/" + p, Odpowiedz::zwykla(200, t));
+    for (const auto& [p, t] : plikiFolderu(w.magazyn))
+        usterek.ustaw("/" + p, Odpowiedz::zwykla(200, t));
     Spis spis = *czytajSpis(w.tekstSpisu());
     const Plik& duzy = spis.at("data/duzy1.pak");
     std::string kawalek = "/" + sciezkaKawalka(duzy.kawalki.front());
@@ -245,7 +284,7 @@ TEST_F(UsterkiDysku, DescriptorsNeverLeak) {
             }
             case 3: {  // no network
                 Aktualizacja a(
-                    dane, {adresBezSerwera()}, true, [] { return false; }, ustawienia);
+                    dane, {bezSerwera.adres()}, true, [] { return false; }, ustawienia);
                 return a.aktualizuj(false, true, postep) == Stan::brakSieci;
             }
             default: {  // the game runs while files must be rewritten
@@ -268,7 +307,7 @@ TEST_F(UsterkiDysku, DescriptorsNeverLeak) {
         po = otwarteDeskryptory();
     }
     EXPECT_EQ(po, przed);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
 
     Wyniki tabela("dysk-deskryptory");
     tabela.wiersz("Descriptors",

@@ -114,7 +114,7 @@ class UsterkiSerwera : public WProcesie, public ::testing::WithParamInterface<Us
         ustawienia.siec.sekundyBezDanych = 1;
         spisStary = *czytajSpis(w.tekstSpisu());
         ASSERT_EQ(uruchom({w.nginx->adresHttps()}), Stan::gotowe);
-        ASSERT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo1)), "");
+        ASSERT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo1)), "");
         ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
         spisNowy = *czytajSpis(w.tekstSpisu());
     }
@@ -123,7 +123,8 @@ class UsterkiSerwera : public WProcesie, public ::testing::WithParamInterface<Us
     }
     // Serves the store from `s`, every file sound.
     void wgraj(SerwerUsterek& s) {
-        for (const auto& [p, t] : pliki(w.magazyn)) s.ustaw("/" + p, Odpowiedz::zwykla(200, t));
+        for (const auto& [p, t] : plikiFolderu(w.magazyn))
+            s.ustaw("/" + p, Odpowiedz::zwykla(200, t));
     }
     // Paths of the chunks the update must download, in manifest order.
     std::vector<std::string> noweKawalki() const {
@@ -158,19 +159,19 @@ TEST_P(UsterkiSerwera, EndsAsDocumentedWithNothingLost) {
         ASSERT_FALSE(k.empty());
         sciezka = k.front();
     }
-    s.ustaw(sciezka, u.odpowiedzi(tresc(w.magazyn + sciezka)));
+    s.ustaw(sciezka, u.odpowiedzi(czytajPlik(w.magazyn + sciezka)));
 
     Stan stan = uruchom({s.adres()});
     EXPECT_EQ(stan, u.oczekiwany) << nazwaStanu(stan);
     EXPECT_GE(s.ile(sciezka), 1);
     if (u.oczekiwany == Stan::gotowe) {
-        EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+        EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
     } else {
         wydanie1Cale();
     }
     // A sound server afterwards: the update completes from whatever the fault left.
     EXPECT_EQ(uruchom({w.nginx->adresHttps()}), Stan::gotowe);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
 
     Wyniki tabela(std::string("serwer-") + u.nazwa);
     tabela.wiersz("Server fault", u.opis, 1,
@@ -195,13 +196,13 @@ TEST_F(UsterkiSerwera, MirrorFailsOverInTheMiddleOfADownload) {
     ASSERT_GE(kawalki.size(), 2u);
     std::size_t zerwanych = 0;
     for (std::size_t i = 0; i < kawalki.size(); i += 2, ++zerwanych) {
-        std::string d = tresc(w.magazyn + kawalki[i]);
+        std::string d = czytajPlik(w.magazyn + kawalki[i]);
         Odpowiedz o = Odpowiedz::zatrzymana(d, static_cast<std::int64_t>(d.size() / 2));
         o.zerwij = true;
         a.ustaw(kawalki[i], o);
     }
     EXPECT_EQ(uruchom({a.adres(), b.adres()}), Stan::gotowe);
-    EXPECT_EQ(roznice(plikiGry(dane), pliki(w.zrodlo2)), "");
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
     int zA = 0;
     for (std::size_t i = 0; i < kawalki.size(); i += 2) {
         zA += a.ile(kawalki[i]);

@@ -40,13 +40,13 @@ class WProcesie : public ZDwomaWydaniami {
     }
     // Release 1 is whole (rebuild copies aside) and its quick check passes.
     void wydanie1Cale() {
-        EXPECT_EQ(roznice(bezKopii(plikiGry(dane)), pliki(w.zrodlo1)), "");
+        EXPECT_EQ(roznice(bezKopii(plikiGry(dane)), plikiFolderu(w.zrodlo1)), "");
         Aktualizacja a(
             dane, {}, true, [] { return false; }, ustawienia);
         EXPECT_EQ(a.numer(), 1);
         EXPECT_TRUE(a.sladyZgodne());
     }
-    std::string log() { return tresc(w.tmp / "zimbrel-start.log"); }
+    std::string log() { return czytajPlik(w.tmp / "zimbrel-start.log"); }
 
     std::string dane;
     UstawieniaSilnika ustawienia;

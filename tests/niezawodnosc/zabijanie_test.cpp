@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "tests/niezawodnosc/stanowisko.h"
 
@@ -46,11 +48,11 @@ class Zabijanie : public ZDwomaWydaniami {
         spisStary = w.tekstSpisu();
         auto r = uruchomSterownik(w.wzor, w.nginx->adresHttps(), w.nginx->plikCA());
         ASSERT_EQ(r.stan, "gotowe");
-        ASSERT_EQ(roznice(plikiGry(w.wzor), pliki(w.zrodlo1)), "");
+        ASSERT_EQ(roznice(plikiGry(w.wzor), plikiFolderu(w.zrodlo1)), "");
         ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
         spisNowy = w.tekstSpisu();
-        stare = pliki(w.zrodlo1);
-        nowe = pliki(w.zrodlo2);
+        stare = plikiFolderu(w.zrodlo1);
+        nowe = plikiFolderu(w.zrodlo2);
     }
 
     std::string spisStary, spisNowy;
@@ -84,7 +86,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
     ASSERT_EQ(r.stan, "gotowe");
     ASSERT_EQ(roznice(plikiGry(wzorzec), nowe), "");
     double czas = pomiar.czas().count();
-    long wywolan = std::atol(tresc(licznik).c_str());
+    long wywolan = std::atol(czytajPlik(licznik).c_str());
     ASSERT_GT(wywolan, 50) << "the preloaded counter saw too few file calls";
 
     int prob = 120;
@@ -96,7 +98,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
     struct Plan {
         bool liczony;
         long przed;
-        double zwloka;
+        double czesc;  // of an unkilled run's duration, for a kill after a delay
         bool drugi;
         long przedDrugim;
         bool czasyStare;
@@ -106,7 +108,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
         Plan p{};
         p.liczony = i % 2 == 0;
         p.przed = std::uniform_int_distribution<long>(1, wywolan)(los);
-        p.zwloka = std::uniform_real_distribution<double>(0, czas)(los);
+        p.czesc = std::uniform_real_distribution<double>(0, 1)(los);
         p.drugi = los() % 4 == 0;
         p.przedDrugim = std::uniform_int_distribution<long>(1, wywolan)(los);
         p.czasyStare = los() % 4 != 0;  // else every file is verified by digest first
@@ -129,10 +131,17 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
         if (p.liczony) {
             auto k = zabijPrzed(p.przed, slad);
             wynik.zabity = k.zabity;
-            wynik.przed = tresc(slad);
+            wynik.przed = czytajPlik(slad);
         } else {
+            // The delay is a part of an unkilled run made just before on a copy of the same
+            // folder: measured under the load the trial itself runs in, it falls inside the run.
+            const std::string miara = dane + ".miara";
+            kopiujDrzewo(w.wzor, miara, p.czasyStare);
+            Sterownik m(miara, w.nginx->adresHttps(), w.nginx->plikCA());
+            m.czekaj();
+            fs::remove_all(miara);
             Sterownik s(dane, w.nginx->adresHttps(), w.nginx->plikCA());
-            std::this_thread::sleep_for(std::chrono::duration<double>(p.zwloka));
+            std::this_thread::sleep_for(p.czesc * m.czas());
             wynik.zabity = s.zabij();
             s.czekaj();
         }
@@ -147,11 +156,11 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
         }
 
         // Without network the game is either reported unplayable or intact as the state says.
-        auto przed = pliki(dane + "/gra");
-        auto bez = uruchomSterownik(dane, adresBezSerwera(), w.nginx->plikCA());
+        auto przed = plikiFolderu(dane + "/gra");
+        auto bez = uruchomSterownik(dane, bezSerwera.adres(), w.nginx->plikCA());
         wynik.bezSieci = bez.stan;
         if (bez.stan == "brakSieciAleMozna") {
-            std::string spis = tresc(dane + "/gra/.spis");
+            std::string spis = czytajPlik(dane + "/gra/.spis");
             const auto* wersja = spis == spisStary ? &stare : spis == spisNowy ? &nowe : nullptr;
             auto gra = plikiGry(dane);
             if (!wersja) {
@@ -167,13 +176,13 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
         } else if (bez.stan != "brakSieci") {
             wynik.bledy += "without network: " + bez.stan + "; ";
         }
-        if (pliki(dane + "/gra") != przed) wynik.bledy += "the run without network wrote; ";
+        if (plikiFolderu(dane + "/gra") != przed) wynik.bledy += "the run without network wrote; ";
 
         auto dalej = uruchomSterownik(dane, w.nginx->adresHttps(), w.nginx->plikCA());
         if (dalej.stan != "gotowe") wynik.bledy += "the next run ended " + dalej.stan + "; ";
         if (plikiGry(dane) != nowe) wynik.bledy += "after the next run the game differs; ";
-        if (tresc(dane + "/gra/.spis") != spisNowy) wynik.bledy += "wrong manifest saved; ";
-        for (const auto& [sciezka, t] : pliki(dane + "/gra")) {
+        if (czytajPlik(dane + "/gra/.spis") != spisNowy) wynik.bledy += "wrong manifest saved; ";
+        for (const auto& [sciezka, t] : plikiFolderu(dane + "/gra")) {
             if (sciezka.starts_with(".spis.") || sciezka.starts_with(".stan.")) {
                 ++wynik.pozostalosci;
             }

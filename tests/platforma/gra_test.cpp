@@ -1,10 +1,5 @@
 // The demo game run for real under a private X server: its window, its report, its modes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +16,8 @@
 #include "start/gra_start.h"
 #include "tests/platforma/serwer_x.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
+#include "tests/wspolne/proces_potomny.h"
 
 namespace zimbrel::platforma {
 namespace {
@@ -31,55 +28,35 @@ using Zmienne = std::map<std::string, std::string>;
 const std::string programGryZbudowany =
     std::string(ZIMBREL_BUDOWA) + "/gra/" + std::string(programGry);
 
-// One run of the game as a child of the test, killed and reaped at the end if still there.
+// One run of the game as a child of the test, its standard streams on /dev/null, killed and
+// reaped at the end if still there.
 class Gra {
   public:
     Gra(const std::vector<std::string>& argumenty, const Zmienne& zmienne,
-        const std::string& folder) {
-        std::vector<std::string> teksty{programGryZbudowany};
-        teksty.insert(teksty.end(), argumenty.begin(), argumenty.end());
-        std::size_t ileArg = teksty.size();
-        for (const auto& [n, w] : zmienne) teksty.push_back(n + "=" + w);
-        std::vector<char*> argv, envp;
-        for (std::size_t i = 0; i < teksty.size(); ++i) {
-            (i < ileArg ? argv : envp).push_back(teksty[i].data());
-        }
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t akcje;
-        posix_spawn_file_actions_init(&akcje);
-        for (int s = 0; s < 3; ++s) {
-            posix_spawn_file_actions_addopen(&akcje, s, "/dev/null", O_RDWR, 0);
-        }
-        posix_spawn_file_actions_addchdir_np(&akcje, folder.c_str());
-        if (::posix_spawn(&pid, argv[0], &akcje, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&akcje);
-    }
-    ~Gra() {
-        if (pid > 0 && !status) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
+        const std::string& folder)
+        : proces_(uruchomienie(argumenty, zmienne, folder)) {}
+
+    pid_t pid() const { return proces_.pid(); }
 
     // The exit status once the game ended within `limit`; nothing if it did not, or died of a
     // signal.
     std::optional<int> koniec(std::chrono::seconds limit) {
-        auto do_ = std::chrono::steady_clock::now() + limit;
-        while (!status && std::chrono::steady_clock::now() < do_) {
-            int s = 0;
-            if (::waitpid(pid, &s, WNOHANG) == pid) {
-                status = s;
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        if (!status || !WIFEXITED(*status)) return std::nullopt;
-        return WEXITSTATUS(*status);
+        proces_.czekaj(limit);
+        return proces_.kod();
     }
 
-    pid_t pid = -1;
-    std::optional<int> status;
+  private:
+    static testy::Uruchomienie uruchomienie(const std::vector<std::string>& argumenty,
+                                            const Zmienne& zmienne, const std::string& folder) {
+        testy::Uruchomienie u;
+        u.argumenty = {programGryZbudowany};
+        u.argumenty.insert(u.argumenty.end(), argumenty.begin(), argumenty.end());
+        u.srodowisko = testy::wpisySrodowiska(zmienne);
+        u.folder = folder;
+        u.sygnalOsierocenia = 0;
+        return u;
+    }
+    testy::ProcesPotomny proces_;
 };
 
 // The report lines the game appended to `plik`.
@@ -141,9 +118,9 @@ TEST_F(GraTest, ShowsWideWindowReportsWhatItGotAndEndsInTime) {
     zmienne["NIE_ZIMBREL"] = "x";
     std::vector<std::string> argumenty{"-ApplePersistenceIgnoreState", "YES", "--user-dir=/u"};
     Gra gra(argumenty, zmienne, folder.sciezka());
-    ASSERT_GT(gra.pid, 0);
+    ASSERT_GT(gra.pid(), 0);
 
-    auto okno = oknoProcesu(gra.pid);
+    auto okno = oknoProcesu(gra.pid());
     ASSERT_TRUE(okno.has_value());
     EXPECT_GT(okno->szerokosc, 300);
     EXPECT_TRUE(dzialaGra());
@@ -151,7 +128,7 @@ TEST_F(GraTest, ShowsWideWindowReportsWhatItGotAndEndsInTime) {
 
     auto r = raporty(raport);
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0]["pid"].toInteger(), gra.pid);
+    EXPECT_EQ(r[0]["pid"].toInteger(), gra.pid());
     EXPECT_EQ(tablica(r[0]["argumenty"]), argumenty);
     QJsonObject s = r[0]["srodowisko"].toObject();
     EXPECT_EQ(s["ZIMBREL_OPCJE"].toString().toStdString(), zmienne["ZIMBREL_OPCJE"]);
@@ -167,7 +144,7 @@ TEST_F(GraTest, NarrowModeShowsWindowNoWiderThan300) {
     zmienne["ZIMBREL_GRA_TRYB"] = "waski";
     zmienne["ZIMBREL_GRA_CZAS"] = "2";
     Gra gra({}, zmienne, folder.sciezka());
-    auto okno = oknoProcesu(gra.pid);
+    auto okno = oknoProcesu(gra.pid());
     ASSERT_TRUE(okno.has_value());
     EXPECT_LE(okno->szerokosc, 300);
     EXPECT_EQ(gra.koniec(60s), 0);

@@ -4,13 +4,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <memory>
 #include <string>
+
+#include "tests/wspolne/proces_potomny.h"
 
 namespace zimbrel::testy {
 
@@ -20,23 +19,18 @@ class SerwerX {
     SerwerX() {
         int rura[2];
         if (::pipe2(rura, O_CLOEXEC) != 0) return;
-        std::string fd = std::to_string(rura[1]);
-        pid_t rodzic = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != rodzic) ::_exit(127);
-            ::fcntl(rura[1], F_SETFD, 0);  // the display number comes back through it
-            int pustka = ::open("/dev/null", O_RDWR);
-            for (int s = 0; s < 3; ++s) ::dup2(pustka, s);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-                     "-screen", "0", "1280x800x24", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        Uruchomienie u;
+        // The display number comes back through the pipe, descriptor 3 of the server.
+        u.argumenty = {"Xvfb",     "-displayfd", "3", "-nolisten",  "tcp",
+                       "-noreset", "-screen",    "0", "1280x800x24"};
+        u.szukajWSciezce = true;
+        u.przekazane = {rura[1]};
+        u.sygnalOsierocenia = SIGTERM;
+        proces_ = std::make_unique<ProcesPotomny>(u);
         ::close(rura[1]);
         std::string numer;
         pollfd p{rura[0], POLLIN, 0};
-        while (pid_ > 0 && ::poll(&p, 1, 20000) == 1) {
+        while (proces_->uruchomiony() && ::poll(&p, 1, 20000) == 1) {
             char z;
             if (::read(rura[0], &z, 1) != 1 || z == '\n') break;
             numer += z;
@@ -52,16 +46,12 @@ class SerwerX {
     const std::string& ekran() const { return ekran_; }
 
     void zatrzymaj() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
+        if (proces_) proces_->zatrzymaj(SIGTERM, std::chrono::seconds(10));
+        proces_.reset();
     }
 
   private:
-    pid_t pid_ = -1;
+    std::unique_ptr<ProcesPotomny> proces_;
     std::string ekran_;
 };
 

@@ -1,53 +1,33 @@
 #include "tests/serwery/serwer_nginx.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
-#include "shared/deskryptor.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel::testy {
 namespace {
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
 
-// A port of 127.0.0.1 that is free at this moment (the kernel picks it), 0 on failure.
-int wolnyPort() {
-    Deskryptor s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (s.fd() < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t d = sizeof a;
-    if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&a), &d) != 0)
-        return 0;
-    return ntohs(a.sin_port);
-}
-
 std::string cytat(const std::string& s) {
     return "\"" + s + "\"";
 }
 
+// nginx in the foreground as a master with one worker: a single nginx process cannot take over
+// listening sockets (nginx 1.22 crashes at its start when it does). As root the worker stays
+// root, so that it reads the test's private folders.
 std::string konfiguracja(const std::string& prefiks, const std::string& folder,
                          const Certyfikaty& c, int portHttp, int portHttps) {
     std::ostringstream k;
     k << "daemon off;\n"
-      << "master_process off;\n"
-      << "worker_processes 1;\n"
+      << (::geteuid() == 0 ? "user root;\n" : "") << "worker_processes 1;\n"
       << "pid " << cytat(prefiks + "/nginx.pid") << ";\n"
+      << "lock_file " << cytat(prefiks + "/nginx.lock") << ";\n"
       << "error_log " << cytat(prefiks + "/error.log") << " info;\n"
       << "events { worker_connections 512; }\n"
       << "http {\n"
@@ -99,124 +79,68 @@ bool SerwerNginx::uruchom() {
     std::error_code e;
     std::filesystem::create_directories(prefiks + "/tmp", e);
     std::filesystem::create_directories(prefiks + "/conf", e);
+    std::filesystem::create_directories(prefiks + "/logs", e);
     if (!zrobCertyfikaty(prefiks, certyfikaty_)) {
         std::cerr << "SerwerNginx: could not make the certificates\n";
         return false;
     }
-    // The ports are picked free just before nginx binds them; when another process takes one
-    // in between, nginx ends at start and is tried again with new ports.
-    for (int proba = 0; proba < 10; ++proba) {
-        portHttp_ = wolnyPort();
-        portHttps_ = wolnyPort();
-        if (portHttp_ == 0 || portHttps_ == 0 || portHttp_ == portHttps_) continue;
-        switch (uruchomNaPortach()) {
-            case Start::dziala:
-                return true;
-            case Start::zajetyPort:
-                continue;
-            case Start::blad:
-                return false;
-        }
+    portHttp_ = GniazdoLokalne::straznik();
+    portHttps_ = GniazdoLokalne::straznik();
+    nasluchHttp_ = portHttp_.nasluchNaTymPorcie();
+    nasluchHttps_ = portHttps_.nasluchNaTymPorcie();
+    if (!nasluchHttp_.dziala() || !nasluchHttps_.dziala()) {
+        std::cerr << "SerwerNginx: could not listen on 127.0.0.1\n";
+        return false;
     }
-    std::cerr << "SerwerNginx: no free ports on 127.0.0.1\n";
-    return false;
-}
-
-SerwerNginx::Start SerwerNginx::uruchomNaPortach() {
-    const std::string prefiks = tmp_.sciezka();
     const std::string plikKonfiguracji = prefiks + "/conf/nginx.conf";
-    std::ofstream(plikKonfiguracji)
-        << konfiguracja(prefiks, folder_, certyfikaty_, portHttp_, portHttps_);
-
-    // Everything the child needs is prepared before fork: it only makes system calls.
     const std::string bledy = prefiks + "/error.log";
     const std::string plikPid = prefiks + "/nginx.pid";
-    std::error_code e;
-    std::filesystem::remove(bledy, e);
-    std::filesystem::remove(plikPid, e);
-    std::vector<std::string> argumenty = {"nginx",          "-p", prefiks + "/", "-c",
-                                          plikKonfiguracji, "-e", bledy};
-    std::vector<char*> argv;
-    for (auto& a : argumenty) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    char* envp[] = {nullptr};
-    Deskryptor nic(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    Deskryptor wyjscie(
-        ::open((prefiks + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (nic.fd() < 0 || wyjscie.fd() < 0) return Start::blad;
-    const pid_t rodzic = ::getpid();
+    zapiszPlik(plikKonfiguracji,
+               konfiguracja(prefiks, folder_, certyfikaty_, portHttp(), portHttps()));
 
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        std::cerr << "SerwerNginx: fork failed\n";
-        return Start::blad;
-    }
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != rodzic) ::_exit(127);
-        sigset_t wszystkie;
-        sigemptyset(&wszystkie);
-        ::sigprocmask(SIG_SETMASK, &wszystkie, nullptr);
-        ::dup2(nic.fd(), 0);
-        ::dup2(nic.fd(), 1);
-        ::dup2(wyjscie.fd(), 2);
-        ::syscall(SYS_close_range, 3U, ~0U, 0U);
-        ::execve(kNginx, argv.data(), envp);
-        ::_exit(127);
-    }
-    pid_ = pid;
+    Uruchomienie u;
+    u.argumenty = {kNginx, "-p", prefiks + "/", "-c", plikKonfiguracji, "-e", bledy};
+    u.srodowisko = std::vector<std::string>{"NGINX=3;4;"};  // the listening sockets it takes over
+    u.przekazane = {nasluchHttp_.fd(), nasluchHttps_.fd()};
+    u.bledy = prefiks + "/stderr.log";
+    u.sygnalOsierocenia = SIGTERM;  // the master then stops its worker too
+    u.wlasnaGrupa = true;
+    nginx_ = std::make_unique<ProcesPotomny>(u);
+    if (!nginx_->uruchomiony()) return false;
 
-    // Ready once the pid file is written: the configuration was read and the ports bound.
+    // Ready once the pid file is written: the configuration was read and the sockets taken
+    // over. Connections made before its worker runs wait in the sockets' queues.
     for (int i = 0; i < 1000; ++i) {
-        int stan = 0;
-        if (::waitpid(pid_, &stan, WNOHANG) == pid_) {
-            pid_ = -1;
-            std::string log = czytajPlik(bledy);
-            if (log.find("Address already in use") != std::string::npos) return Start::zajetyPort;
-            std::cerr << "SerwerNginx: nginx ended at start (status " << stan << "):\n"
-                      << log << czytajPlik(prefiks + "/stderr.log");
-            return Start::blad;
+        if (!nginx_->dziala()) {
+            std::cerr << "SerwerNginx: nginx ended at start (status "
+                      << nginx_->status().value_or(-1) << "):\n"
+                      << czytajPlik(bledy) << czytajPlik(prefiks + "/stderr.log");
+            return false;
         }
-        if (std::filesystem::exists(plikPid, e) && !czytajPlik(plikPid).empty())
-            return Start::dziala;
+        if (!czytajPlik(plikPid).empty()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::cerr << "SerwerNginx: nginx did not start in 10 s:\n" << czytajPlik(bledy);
-    return Start::blad;
+    return false;
 }
 
 void SerwerNginx::zatrzymaj() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-        int stan = 0;
-        if (::waitpid(pid_, &stan, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid_, SIGKILL);
-    int stan = 0;
-    ::waitpid(pid_, &stan, 0);
-    pid_ = -1;
+    if (nginx_) nginx_->zatrzymaj(SIGTERM, std::chrono::seconds(3));
+    nginx_.reset();
+    nasluchHttp_.zamknij();
+    nasluchHttps_.zamknij();
 }
 
 bool SerwerNginx::dodajPlik(const std::string& sciezka, std::string_view tresc) const {
-    std::filesystem::path p = std::filesystem::path(folder_) / sciezka;
-    std::error_code e;
-    std::filesystem::create_directories(p.parent_path(), e);
-    std::ofstream wy(p, std::ios::binary | std::ios::trunc);
-    wy.write(tresc.data(), static_cast<std::streamsize>(tresc.size()));
-    return static_cast<bool>(wy.flush());
+    return polozPlik((std::filesystem::path(folder_) / sciezka).string(), tresc);
 }
 
 std::string SerwerNginx::adresHttp() const {
-    return "http://127.0.0.1:" + std::to_string(portHttp_) + "/";
+    return "http://127.0.0.1:" + std::to_string(portHttp()) + "/";
 }
 
 std::string SerwerNginx::adresHttps() const {
-    return "https://127.0.0.1:" + std::to_string(portHttps_) + "/";
+    return "https://127.0.0.1:" + std::to_string(portHttps()) + "/";
 }
 
 std::vector<std::string> SerwerNginx::zadania() const {

@@ -1,23 +1,27 @@
 // A real nginx serving a folder over HTTP and HTTPS on 127.0.0.1, for the tests that use it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/serwery/certyfikaty.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/gniazdo_lokalne.h"
+#include "tests/wspolne/proces_potomny.h"
 
 namespace zimbrel::testy {
 
-// Starts /usr/sbin/nginx as a child process in the foreground, with its prefix, configuration,
-// pid file, logs and a fresh certificate authority in its own temporary folder, listening on two
-// ports of 127.0.0.1 that the kernel picked free (tried again with others if one was taken).
-// The destructor stops it; it also dies with the thread that created it (PR_SET_PDEATHSIG), so
-// create it on a thread that outlives it, usually the test's own.
+// Starts /usr/sbin/nginx as a child process in the foreground (a master with one worker, in a
+// process group of their own), with its prefix, configuration, pid file, logs and a fresh
+// certificate authority in its own temporary folder. Its two ports of 127.0.0.1 are bound and
+// listening in the test process before nginx starts, and nginx takes over those sockets (the
+// NGINX environment variable), so no other test can ever meet it on a port. The ports stay
+// reserved until the destructor, also after `zatrzymaj`. The destructor stops it; it also stops
+// when the thread that created it ends (PR_SET_PDEATHSIG), so create it on a thread that
+// outlives it, usually the test's own.
 class SerwerNginx {
   public:
     // Serves `folder` (an existing folder; its files are read at each request).
@@ -29,7 +33,10 @@ class SerwerNginx {
     SerwerNginx& operator=(const SerwerNginx&) = delete;
 
     // True when nginx runs and accepts; otherwise the reason went to stderr.
-    bool dziala() const { return pid_ > 0; }
+    bool dziala() const { return nginx_ != nullptr; }
+    // Stops nginx now. Its ports stay reserved while the object lives, and refuse connections:
+    // addresses where the server has gone.
+    void zatrzymaj();
 
     // The folder served at "/".
     const std::string& folder() const { return folder_; }
@@ -39,8 +46,8 @@ class SerwerNginx {
     // Base addresses ending in "/": "http://127.0.0.1:PORT/" and "https://127.0.0.1:PORT/".
     std::string adresHttp() const;
     std::string adresHttps() const;
-    int portHttp() const { return portHttp_; }
-    int portHttps() const { return portHttps_; }
+    int portHttp() const { return portHttp_.port(); }
+    int portHttps() const { return portHttps_.port(); }
 
     // The PEM file of the authority that signed the server's certificate (for 127.0.0.1, ::1 and
     // localhost): what a client must be told to trust.
@@ -57,17 +64,14 @@ class SerwerNginx {
     std::string bledy() const;
 
   private:
-    enum class Start { dziala, zajetyPort, blad };
     bool uruchom();
-    Start uruchomNaPortach();
-    void zatrzymaj();
 
     FolderTymczasowy tmp_;
     std::string folder_;
     Certyfikaty certyfikaty_;
-    int portHttp_ = 0;
-    int portHttps_ = 0;
-    pid_t pid_ = -1;
+    GniazdoLokalne portHttp_, portHttps_;        // the guards that hold the ports
+    GniazdoLokalne nasluchHttp_, nasluchHttps_;  // nginx's listening sockets
+    std::unique_ptr<ProcesPotomny> nginx_;
 };
 
 }  // namespace zimbrel::testy

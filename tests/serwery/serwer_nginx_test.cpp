@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "tests/serwery/pobierz_curl.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel::testy {
 namespace {
@@ -58,6 +59,21 @@ TEST(SerwerNginx, ServesAGivenFolderAndStopsWithItsOwner) {
     }
     EXPECT_EQ(pobierzCurl("http://127.0.0.1:" + std::to_string(port) + "/plik", "", 2).kod,
               CURLE_COULDNT_CONNECT);
+}
+
+// Stopped, it leaves addresses where the server has gone, refused while the object lives (the
+// guards that keep the ports are tested with GniazdoLokalne).
+TEST(SerwerNginx, StoppedItsPortsRefuse) {
+    SerwerNginx s;
+    ASSERT_TRUE(s.dziala());
+    s.dodajPlik("x", "x");
+    ASSERT_EQ(pobierzCurl(s.adresHttp() + "x").status, 200);
+    s.zatrzymaj();
+    EXPECT_FALSE(s.dziala());
+    for (int port : {s.portHttp(), s.portHttps()}) {
+        EXPECT_EQ(pobierzCurl("http://127.0.0.1:" + std::to_string(port) + "/x", "", 2).kod,
+                  CURLE_COULDNT_CONNECT);
+    }
 }
 
 TEST(SerwerNginx, DiesWithTheProcessThatStartedIt) {

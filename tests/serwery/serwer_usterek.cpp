@@ -1,6 +1,5 @@
 #include "tests/serwery/serwer_usterek.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -114,29 +113,17 @@ SerwerUsterek::SerwerUsterek() {
     }
     stopCzytaj_ = Deskryptor(rura[0]);
     stopPisz_ = Deskryptor(rura[1]);
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t d = sizeof a;
-    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(s, 128) != 0 || ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &d) != 0) {
-        if (s >= 0) ::close(s);
+    nasluch_ = GniazdoLokalne::nasluchujace();
+    if (!nasluch_.dziala()) {
         std::cerr << "SerwerUsterek: could not listen on 127.0.0.1\n";
         return;
     }
-    port_ = ntohs(a.sin_port);
-    nasluch_ = Deskryptor(s);
     watek_ = std::thread([this] { przyjmuj(); });
 }
 
 SerwerUsterek::~SerwerUsterek() {
     stopPisz_.zamknij();  // every wait on the stop descriptor ends
     if (watek_.joinable()) watek_.join();
-}
-
-std::string SerwerUsterek::adres() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
 
 void SerwerUsterek::ustaw(const std::string& sciezka, std::vector<Odpowiedz> kolejne) {

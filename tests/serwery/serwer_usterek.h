@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/deskryptor.h"
+#include "tests/wspolne/gniazdo_lokalne.h"
 
 namespace zimbrel::testy {
 
@@ -36,7 +37,7 @@ struct Odpowiedz {
     static Odpowiedz zerwana();
 };
 
-// Listens on an ephemeral port of 127.0.0.1 with one thread for accepting and one per
+// Listens on a port of 127.0.0.1 that the kernel picked, with one thread for accepting and one per
 // connection (keep-alive is honoured). Paths that were not set answer 404. The destructor stops
 // every thread, also those stalling.
 class SerwerUsterek {
@@ -47,10 +48,10 @@ class SerwerUsterek {
     SerwerUsterek& operator=(const SerwerUsterek&) = delete;
 
     // True when it listens; otherwise the reason went to stderr.
-    bool dziala() const { return nasluch_.otwarty(); }
+    bool dziala() const { return nasluch_.dziala(); }
     // "http://127.0.0.1:PORT/".
-    std::string adres() const;
-    int port() const { return port_; }
+    std::string adres() const { return nasluch_.adres(); }
+    int port() const { return nasluch_.port(); }
 
     // Answers for the request target `sciezka` ("/a/b.txt"): the n-th request gets the n-th
     // answer, the last one repeats. Replaces earlier answers and restarts the sequence.
@@ -81,8 +82,7 @@ class SerwerUsterek {
     // Records the request and picks its answer.
     Odpowiedz zapisz(const std::string& sciezka, const std::string& glowa);
 
-    Deskryptor nasluch_;
-    int port_ = 0;
+    GniazdoLokalne nasluch_;
     Deskryptor stopCzytaj_;  // becomes readable (end of file) once the server stops
     Deskryptor stopPisz_;
     mutable std::mutex zamek_;  // guards sciezki_, zadania_ and the counts

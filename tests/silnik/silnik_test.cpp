@@ -2,14 +2,12 @@
 // fault-injecting server where a fault is needed, releases made by the publishing tool.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <utime.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -21,6 +19,12 @@
 #include "tests/serwery/serwer_nginx.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/gniazdo_lokalne.h"
+#include "tests/wspolne/linie_logu.h"
+#include "tests/wspolne/losowe.h"
+#include "tests/wspolne/pliki.h"
+#include "tests/wspolne/proces_potomny.h"
+#include "tests/wspolne/sterownik.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/teksty.h"
 #include "tools/wydaj/wydawca.h"
@@ -31,41 +35,16 @@ namespace {
 namespace fs = std::filesystem;
 using testy::czytajPlik;
 using testy::FolderTymczasowy;
+using testy::ileLiniiLogu;
+using testy::losowe;
 using testy::Odpowiedz;
+using testy::plikiFolderu;
+using testy::polozPlik;
 using testy::SerwerNginx;
 using testy::SerwerUsterek;
 using testy::zapiszPlik;
 
 const std::string exe = "ZimbrelGra.app/Contents/MacOS/zimbrel-gra";
-
-// `n` bytes that do not compress, the same for the same `ziarno`.
-std::string losowe(std::size_t n, unsigned ziarno) {
-    std::mt19937_64 g(ziarno);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(g());
-    return s;
-}
-
-// Every regular file below `folder`: relative path to content.
-std::map<std::string, std::string> pliki(const std::string& folder) {
-    std::map<std::string, std::string> wynik;
-    for (auto& w : fs::recursive_directory_iterator(folder)) {
-        if (w.is_regular_file()) {
-            wynik[fs::relative(w.path(), folder).string()] = czytajPlik(w.path().string());
-        }
-    }
-    return wynik;
-}
-
-// Counts the lines of the log that begin (after the time stamp) with `poczatek`.
-int linie(const std::string& log, const std::string& poczatek) {
-    int n = 0;
-    for (std::size_t i = log.find("  " + poczatek); i != std::string::npos;
-         i = log.find("  " + poczatek, i + 1)) {
-        ++n;
-    }
-    return n;
-}
 
 // A game source folder, a store published from it, a data folder for the engine, and the
 // start program the engine believes it runs as.
@@ -90,10 +69,7 @@ class SilnikTest : public ::testing::Test {
     }
     void TearDown() override { ustawSciezkeLogu(""); }
 
-    void poloz(const std::string& p, const std::string& tresc) {
-        fs::create_directories(fs::path(zrodlo + p).parent_path());
-        zapiszPlik(zrodlo + p, tresc);
-    }
+    void poloz(const std::string& p, const std::string& tresc) { polozPlik(zrodlo + p, tresc); }
     void zrodloStandardowe() {
         poloz(exe, "#!/bin/sh\necho gra\n");
         poloz("data/duzy.pak", losowe(3 << 20, 1));
@@ -128,10 +104,10 @@ class SilnikTest : public ::testing::Test {
     }
     // The game folder holds exactly the source's files.
     void zgodnyZeZrodlem() {
-        auto gra = pliki(dane + "/gra/");
+        auto gra = plikiFolderu(dane + "/gra/");
         gra.erase(".spis");
         gra.erase(".stan");
-        EXPECT_EQ(gra, pliki(zrodlo));
+        EXPECT_EQ(gra, plikiFolderu(zrodlo));
     }
     // Request targets nginx finished since the last call, once a request of our own came back
     // after them.
@@ -163,7 +139,8 @@ class SilnikTest : public ::testing::Test {
     }
     // Serves a copy of the store from the fault-injecting server.
     void wgraj(SerwerUsterek& s) {
-        for (const auto& [p, t] : pliki(magazyn)) s.ustaw("/" + p, Odpowiedz::zwykla(200, t));
+        for (const auto& [p, t] : plikiFolderu(magazyn))
+            s.ustaw("/" + p, Odpowiedz::zwykla(200, t));
     }
     std::string log() { return czytajPlik(dane + "/zimbrel-start.log"); }
 
@@ -200,7 +177,7 @@ TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
     auto k1 = kawalki(zadania);
     EXPECT_EQ(std::set<std::string>(k1.begin(), k1.end()), wszystkieKawalki);
     EXPECT_EQ(k1.size(), wszystkieKawalki.size());
-    EXPECT_EQ(linie(log(), "gra gotowa, wydanie 1"), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "gra gotowa, wydanie 1"), 1);
     struct stat s {};
     ASSERT_EQ(::stat((dane + "/gra/" + exe).c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0755u);
@@ -240,8 +217,9 @@ TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
     EXPECT_EQ(std::set<std::string>(k2.begin(), k2.end()), oczekiwane);
     EXPECT_EQ(k2.size(), oczekiwane.size());
     EXPECT_EQ(silnik({})->numer(), 2);
-    EXPECT_EQ(linie(log(), "wydanie 2: plików 2, kawałków " + std::to_string(oczekiwane.size())),
-              1);
+    EXPECT_EQ(
+        ileLiniiLogu(log(), "wydanie 2: plików 2, kawałków " + std::to_string(oczekiwane.size())),
+        1);
 }
 
 TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
@@ -262,7 +240,7 @@ TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
     // The server goes back to release 3: logged, the installed release stays and is not saved.
     wydajZrodlo(3, {}, true);
     EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
-    EXPECT_EQ(linie(log(), "serwer podał starsze wydanie 3, zostaje 5"), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "serwer podał starsze wydanie 3, zostaje 5"), 1);
     EXPECT_EQ(czytajPlik(dane + "/gra/.stan"), stan);
     // ...and with a touched file it is verified against the installed manifest and saved.
     struct utimbuf czas {
@@ -280,7 +258,7 @@ TEST_F(SilnikTest, OfflineAgainstAClosedPort) {
     wydajZrodlo(1);
     std::string zamkniety = "http://127.0.0.1:" + std::to_string(nginx->portHttp()) + "/";
     ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
-    nginx.reset();
+    nginx->zatrzymaj();  // its ports stay reserved and refuse connections
     EXPECT_EQ(uruchom(zamkniety), Stan::brakSieciAleMozna);
     EXPECT_EQ(uruchom(zamkniety, true), Stan::gotowe);  // repair from the intact local files
     zapiszPlik(dane + "/gra/data/maly.txt", "MALY PLIK\n");
@@ -326,15 +304,15 @@ TEST_F(UsterkaTest, DamagedChunkRightOnTheSecondTry) {
                             Odpowiedz::zwykla(200, dobry)});
     EXPECT_EQ(uruchom(usterek.adres()), Stan::gotowe);
     zgodnyZeZrodlem();
-    EXPECT_EQ(linie(log(), "uszkodzony kawałek "), 1);
-    EXPECT_EQ(linie(log(), "uszkodzony kawałek " + pierwszy.sha), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony kawałek "), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony kawałek " + pierwszy.sha), 1);
     EXPECT_EQ(usterek.ile(sciezka), 2);
 }
 
 TEST_F(UsterkaTest, ThreeDamagedAnswersAbandonTheQueue) {
     usterek.ustaw(sciezka, Odpowiedz::zwykla(200, std::string(rozmiarPobrania(pierwszy), 'x')));
     EXPECT_EQ(uruchom(usterek.adres()), Stan::brakSieci);
-    EXPECT_EQ(linie(log(), "uszkodzony kawałek " + pierwszy.sha), 3);
+    EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony kawałek " + pierwszy.sha), 3);
     EXPECT_EQ(usterek.ile(sciezka), 3);
     int kawalkow = 0;
     for (const auto& z : usterek.zadania()) kawalkow += z.starts_with("/k/");
@@ -384,15 +362,51 @@ TEST_F(SilnikTest, StopMidDownloadThenTheNextRunReusesTheCopies) {
                         wstrzymany}));
 }
 
-TEST_F(SilnikTest, GameRunningBeforePlanningAndBeforeTheMove) {
+// What stops an installation before any chunk is downloaded.
+struct PrzedPobraniem {
+    const char* nazwa;
+    bool graDziala;
+    std::optional<std::int64_t> wolne;  // the free space the run is told; nothing: not set
+    Stan stan;
+};
+
+void PrintTo(const PrzedPobraniem& p, std::ostream* os) {
+    *os << p.nazwa;
+}
+
+class PrzedPobraniemTest : public SilnikTest,
+                           public ::testing::WithParamInterface<PrzedPobraniem> {};
+
+TEST_P(PrzedPobraniemTest, NothingIsDownloadedOrWritten) {
+    const PrzedPobraniem& p = GetParam();
     zrodloStandardowe();
-    wydajZrodlo(1);
-    graDziala = [] { return true; };
-    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::graDziala);
+    WynikWydania w = wydajZrodlo(1);
+    if (p.graDziala) graDziala = [] { return true; };
+    if (p.wolne) {
+        ustawienia.wolneMiejsce = [ile = *p.wolne](const std::string&) {
+            return std::optional<std::int64_t>(ile);
+        };
+    }
+    auto a = silnik({nginx->adresHttps()});
+    EXPECT_EQ(a->aktualizuj(false, false, postep), p.stan);
+    if (p.stan == Stan::brakMiejsca) {
+        EXPECT_EQ(a->potrzeba(), w.bajty + 52428800);
+    }
     EXPECT_FALSE(fs::exists(dane + "/gra/data/duzy.pak.nowy"));
     EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
+}
 
-    // Not running at planning, running when the files are to be moved.
+INSTANTIATE_TEST_SUITE_P(
+    Przypadki, PrzedPobraniemTest,
+    ::testing::Values(PrzedPobraniem{"GameRunning", true, std::nullopt, Stan::graDziala},
+                      PrzedPobraniem{"NotEnoughSpace", false, 1 << 20, Stan::brakMiejsca}),
+    [](const auto& i) { return std::string(i.param.nazwa); });
+
+// Not running at planning, running when the files are to be moved: the verified copies stay
+// and the next run uses them as they are.
+TEST_F(SilnikTest, GameRunningWhenTheFilesAreToBeMoved) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
     std::atomic<int> pytania = 0;
     graDziala = [&] { return ++pytania > 1; };
     EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::graDziala);
@@ -401,32 +415,10 @@ TEST_F(SilnikTest, GameRunningBeforePlanningAndBeforeTheMove) {
     EXPECT_FALSE(fs::exists(dane + "/gra/data/duzy.pak"));
     EXPECT_GT(kawalki(noweZadania()).size(), 0u);
 
-    // Afterwards the verified copies are used as they are.
     graDziala = [] { return false; };
     EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
     zgodnyZeZrodlem();
     EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
-}
-
-TEST_F(SilnikTest, NotEnoughSpace) {
-    zrodloStandardowe();
-    WynikWydania w = wydajZrodlo(1);
-    ustawienia.wolneMiejsce = [](const std::string&) {
-        return std::optional<std::int64_t>(1 << 20);
-    };
-    auto a = silnik({nginx->adresHttps()});
-    EXPECT_EQ(a->aktualizuj(false, false, postep), Stan::brakMiejsca);
-    EXPECT_EQ(a->potrzeba(), w.bajty + 52428800);
-    EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
-}
-
-TEST_F(SilnikTest, FolderWhereAFileMustGo) {
-    zrodloStandardowe();
-    wydajZrodlo(1);
-    fs::create_directories(dane + "/gra/data/maly.txt/x");
-    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::bladPlikow);
-    EXPECT_EQ(linie(log(), "nie można podmienić data/maly.txt, błąd "), 1);
-    EXPECT_FALSE(fs::exists(dane + "/gra/.stan"));
 }
 
 TEST_F(SilnikTest, ManifestThatVerifiesButDoesNotParse) {
@@ -463,7 +455,7 @@ TEST_F(SilnikTest, NewStartProgram) {
     struct stat s {};
     ASSERT_EQ(::stat((dane + "/program").c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0755u);
-    EXPECT_EQ(linie(log(), "nowy program startowy z wydania 1"), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "nowy program startowy z wydania 1"), 1);
     EXPECT_EQ(postep.a(), 1);
     EXPECT_EQ(postep.c(), rozmiarPobrania(w.wydanie.launcher));
     zadania = noweZadania();
@@ -472,7 +464,7 @@ TEST_F(SilnikTest, NewStartProgram) {
     // Already waiting: no download, no new log line.
     EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::nowyProgram);
     EXPECT_EQ(noweZadania(), std::vector<std::string>{"/wydanie-mac.txt"});
-    EXPECT_EQ(linie(log(), "nowy program startowy z wydania 1"), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "nowy program startowy z wydania 1"), 1);
 }
 
 TEST_F(SilnikTest, DamagedStartProgramLetsTheGameUpdateGoOn) {
@@ -491,7 +483,8 @@ TEST_F(SilnikTest, DamagedStartProgramLetsTheGameUpdateGoOn) {
                   Odpowiedz::zwykla(200, std::string(rozmiarPobrania(w.wydanie.launcher), 'x')));
 
     EXPECT_EQ(uruchom(usterek.adres()), Stan::gotowe);
-    EXPECT_EQ(linie(log(), "nie udało się wymienić programu startowego, gram na obecnym"), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "nie udało się wymienić programu startowego, gram na obecnym"),
+              1);
     EXPECT_EQ(postep.a(), 0);
     EXPECT_EQ(postep.c(), 0);
     EXPECT_EQ(usterek.ile(sciezkaProgramu), 1);
@@ -531,17 +524,16 @@ TEST_F(SilnikTest, Driver) {
     wydajZrodlo(1);
     std::string wyjscie = tmp / "wyjscie";
     auto uruchomSterownik = [&](const std::string& adres) {
-        std::string polecenie = std::string("'") + ZIMBREL_BUDOWA + "/zimbrel-aktualizuj'" +
-                                " --folder '" + dane + "' --adres '" + adres + "' --ca '" +
-                                nginx->plikCA() + "' --bez-programu --bez-sprawdzania-gry >'" +
-                                wyjscie + "' 2>/dev/null";
-        int status = std::system(polecenie.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        testy::Uruchomienie u = testy::uruchomienieSterownika(dane, adres, nginx->plikCA());
+        u.wyjscie = wyjscie;
+        testy::ProcesPotomny sterownik(u);
+        sterownik.czekaj(std::chrono::minutes(2));
+        return sterownik.kod().value_or(-1);
     };
     EXPECT_EQ(uruchomSterownik(nginx->adresHttps()), 0);
     EXPECT_EQ(czytajPlik(wyjscie), "gotowe\n");
     zgodnyZeZrodlem();
-    EXPECT_EQ(linie(log(), "gra gotowa, wydanie 1"), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "gra gotowa, wydanie 1"), 1);
     fs::remove(dane + "/gra/.spis");
     EXPECT_EQ(uruchomSterownik("http://127.0.0.1:" + std::to_string(nginx->portHttp()) + "/nie/"),
               2);

@@ -11,6 +11,7 @@
 
 #include "platform/sekcje.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel {
 namespace {

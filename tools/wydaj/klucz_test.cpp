@@ -8,6 +8,7 @@
 #include "release/wydanie.h"
 #include "shared/hex.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 #include "ustawienia_budowy.h"
 
 namespace zimbrel {

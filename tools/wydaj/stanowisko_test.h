@@ -14,24 +14,12 @@
 #include "release/uklad_magazynu.h"
 #include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/losowe.h"
+#include "tests/wspolne/pliki.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel::testy {
-
-// `n` pseudo-random bytes from a fixed seed (SplitMix64: fast even under the sanitizers).
-inline std::string losowe(std::size_t n, std::uint64_t ziarno) {
-    std::string s(n, '\0');
-    std::uint64_t x = ziarno;
-    for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        z ^= z >> 31;
-        std::memcpy(&s[i], &z, std::min<std::size_t>(8, n - i));
-    }
-    return s;
-}
 
 // Text that packs well: numbered lines of words.
 inline std::string tekstowe(std::size_t n) {

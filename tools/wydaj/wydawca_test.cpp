@@ -23,9 +23,7 @@ namespace fs = std::filesystem;
 // Every file below `folder`, relative to it.
 std::set<std::string> pliki(const std::string& folder) {
     std::set<std::string> wynik;
-    std::error_code e;
-    for (auto it = fs::recursive_directory_iterator(folder, e); !e && it != fs::end(it); ++it)
-        if (it->is_regular_file()) wynik.insert(fs::relative(it->path(), folder).string());
+    for (const auto& [sciezka, tresc] : testy::plikiFolderu(folder)) wynik.insert(sciezka);
     return wynik;
 }
 
