@@ -5,7 +5,7 @@
 namespace zimbrel::platforma {
 
 std::optional<std::int64_t> wolneMiejsce(const std::string& sciezka) {
-    struct statvfs s{};
+    struct statvfs s {};
     if (::statvfs(sciezka.c_str(), &s) != 0) return std::nullopt;
     return static_cast<std::int64_t>(s.f_bavail) * static_cast<std::int64_t>(s.f_frsize);
 }

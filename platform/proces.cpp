@@ -43,7 +43,8 @@ std::string sciezkaProgramu() {
 
 std::string pakietZeSciezki(const std::string& sciezka) {
     auto ukosnik = sciezka.rfind('/');
-    std::string folder = ukosnik == std::string::npos ? std::string(".") : sciezka.substr(0, ukosnik);
+    std::string folder =
+        ukosnik == std::string::npos ? std::string(".") : sciezka.substr(0, ukosnik);
     if (folder.empty()) folder = "/";
     constexpr std::string_view macos = "/Contents/MacOS";
     if (folder.size() > macos.size() && folder.ends_with(macos)) {

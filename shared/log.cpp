@@ -63,7 +63,7 @@ void loguj(std::string_view tekst) {
     std::lock_guard blokada(d.zamek);
     if (d.sciezka.empty()) return;
 
-    struct stat st{};
+    struct stat st {};
     if (::stat(d.sciezka.c_str(), &st) == 0 && st.st_size > najwiekszyLog) {
         ::unlink(d.sciezka.c_str());
     }

@@ -10,7 +10,7 @@ namespace zimbrel {
 // Three counters under one lock, each read or written as one access:
 // `a` the stage (0 nothing, 1 downloading, 2 preparing, 3 checking), `b` done, `c` total.
 class Postep {
-public:
+  public:
     std::int64_t a() const { return czytaj(a_); }
     std::int64_t b() const { return czytaj(b_); }
     std::int64_t c() const { return czytaj(c_); }
@@ -31,7 +31,7 @@ public:
         ustawC(c);
     }
 
-private:
+  private:
     std::int64_t czytaj(const std::int64_t& pole) const {
         std::lock_guard blokada(z_);
         return pole;

@@ -5,7 +5,7 @@ namespace zimbrel {
 
 // Implemented by the network client, whose flag ends all work of an update run.
 class Zatrzymanie {
-public:
+  public:
     virtual ~Zatrzymanie() = default;
     // True once all work must end.
     virtual bool stop() const = 0;

@@ -26,7 +26,8 @@ namespace {
 void kazdyElement(const std::string& korzen, const std::function<void(const std::string&)>& f) {
     f(korzen);
     std::error_code e;
-    for (fs::recursive_directory_iterator it(korzen, fs::directory_options::skip_permission_denied, e),
+    for (fs::recursive_directory_iterator
+             it(korzen, fs::directory_options::skip_permission_denied, e),
          koniec;
          !e && it != koniec; it.increment(e)) {
         f(it->path().string());

@@ -19,11 +19,11 @@ TEST(UstawieniaTest, OptionLookup) {
     };
     const Przypadek przypadki[] = {
         {{}, std::nullopt},
-        {{"--folder"}, std::nullopt},                               // key as the last argument
-        {{"--folder", "A", "--folder", "B"}, "A"},                  // first occurrence wins
-        {{"x", "--folder", "--folder", "B"}, "--folder"},           // the next element, whatever it is
-        {{"--folder=/tmp/x"}, std::nullopt},                        // joined form is not the option
-        {{"--Folder", "A"}, std::nullopt},                          // case-sensitive
+        {{"--folder"}, std::nullopt},                      // key as the last argument
+        {{"--folder", "A", "--folder", "B"}, "A"},         // first occurrence wins
+        {{"x", "--folder", "--folder", "B"}, "--folder"},  // the next element, whatever it is
+        {{"--folder=/tmp/x"}, std::nullopt},               // joined form is not the option
+        {{"--Folder", "A"}, std::nullopt},                 // case-sensitive
         {{"--napraw", "--folder", ""}, ""},
     };
     for (const auto& p : przypadki) {

@@ -41,7 +41,7 @@ std::optional<std::int32_t> czytajZnacznik(const std::string& tekst) {
 }
 
 bool programBezpieczny(const std::string& program) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(program.c_str(), &st) != 0) return false;
     return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & S_IXUSR) &&
            !(st.st_mode & (S_IWGRP | S_IWOTH));
@@ -89,7 +89,8 @@ std::map<std::string, std::string> srodowiskoNowejInstancji(
     const std::map<std::string, std::string>& srodowisko) {
     std::map<std::string, std::string> wynik;
     for (const auto& [nazwa, wartosc] : srodowisko) {
-        if (nazwa.starts_with("ZIMBREL_") && nazwa != "ZIMBREL_PAKIET") wynik.emplace(nazwa, wartosc);
+        if (nazwa.starts_with("ZIMBREL_") && nazwa != "ZIMBREL_PAKIET")
+            wynik.emplace(nazwa, wartosc);
     }
     return wynik;
 }

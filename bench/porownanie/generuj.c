@@ -34,11 +34,13 @@ static void zgin(const char* co) {
 }
 
 static const char* slowa[] = {
-    "miecz", "tarcza", "smok", "zamek", "las", "rzeka", "kupiec", "zloto", "mikstura", "czar",
-    "wojownik", "mag", "lucznik", "karczma", "gora", "jaskinia", "skrzynia", "klucz", "drzwi",
-    "mapa", "questy", "poziom", "tekstura", "dzwiek", "model", "siatka", "animacja", "swiatlo",
-    "cien", "woda", "ogien", "ziemia", "powietrze", "runa", "amulet", "pierscien", "zbroja", "helm",
-    "buty", "rekawice", "hp=100", "mp=42", "x=0.25", "y=-1.5", "id=", "{", "}", ";", "\n", "\t"};
+    "miecz",     "tarcza", "smok",     "zamek",     "las",     "rzeka",   "kupiec",   "zloto",
+    "mikstura",  "czar",   "wojownik", "mag",       "lucznik", "karczma", "gora",     "jaskinia",
+    "skrzynia",  "klucz",  "drzwi",    "mapa",      "questy",  "poziom",  "tekstura", "dzwiek",
+    "model",     "siatka", "animacja", "swiatlo",   "cien",    "woda",    "ogien",    "ziemia",
+    "powietrze", "runa",   "amulet",   "pierscien", "zbroja",  "helm",    "buty",     "rekawice",
+    "hp=100",    "mp=42",  "x=0.25",   "y=-1.5",    "id=",     "{",       "}",        ";",
+    "\n",        "\t"};
 enum { SLOW = sizeof slowa / sizeof slowa[0] };
 
 // Fills `n` bytes with word-like text that packs well.
@@ -71,7 +73,10 @@ static void szum(char* b, size_t n) {
 static void mieszanka(char* b, size_t n) {
     for (size_t i = 0; i < n; i += 65536) {
         size_t d = n - i < 65536 ? n - i : 65536;
-        if (losuj() & 1) szum(b + i, d); else tekst(b + i, d);
+        if (losuj() & 1)
+            szum(b + i, d);
+        else
+            tekst(b + i, d);
     }
 }
 
@@ -99,7 +104,10 @@ static void maly(const char* gra, int i, char* b) {
     folder(s);
     snprintf(s, sizeof s, "%s/dane/male/%02d/obiekt%05d.txt", gra, i % FOLDEROW, i);
     size_t n = 1024 + losuj() % (15 * 1024);
-    if (i % 3 == 0) szum(b, n); else tekst(b, n);
+    if (i % 3 == 0)
+        szum(b, n);
+    else
+        tekst(b, n);
     zapisz(s, b, n);
 }
 
@@ -109,9 +117,12 @@ static void gra(const char* gra, int dzielnik) {
     char* b = malloc(16 * MIB);
     if (!b) zgin("malloc");
     folder(gra);
-    snprintf(s, sizeof s, "%s/dane", gra); folder(s);
-    snprintf(s, sizeof s, "%s/dane/sredni", gra); folder(s);
-    snprintf(s, sizeof s, "%s/dane/male", gra); folder(s);
+    snprintf(s, sizeof s, "%s/dane", gra);
+    folder(s);
+    snprintf(s, sizeof s, "%s/dane/sredni", gra);
+    folder(s);
+    snprintf(s, sizeof s, "%s/dane/male", gra);
+    folder(s);
 
     snprintf(s, sizeof s, "%s/dane/swiat.pak", gra);
     int fd = open(s, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -194,8 +205,11 @@ int main(int argc, char** argv) {
     malych_ = argc == 6 ? atoi(argv[5]) : 20000 / dzielnik;
     if (malych_ < 100) malych_ = 100;
     stan_ = strtoull(argv[3], NULL, 10);
-    if (strcmp(argv[1], "gra") == 0) gra(argv[2], dzielnik);
-    else if (strcmp(argv[1], "latka") == 0) latka(argv[2], dzielnik);
-    else return 64;
+    if (strcmp(argv[1], "gra") == 0)
+        gra(argv[2], dzielnik);
+    else if (strcmp(argv[1], "latka") == 0)
+        latka(argv[2], dzielnik);
+    else
+        return 64;
     return 0;
 }

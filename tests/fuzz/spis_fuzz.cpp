@@ -78,7 +78,8 @@ std::string tekstSpisu(const Spis& spis) {
     for (const auto& [p, plik] : spis) {
         t += "p " + plik.sha + " " + std::to_string(plik.ile) + " " + p + "\n";
         for (const auto& k : plik.kawalki)
-            t += "k " + k.sha + " " + std::to_string(k.ile) + " " + std::to_string(k.spakowane) + "\n";
+            t += "k " + k.sha + " " + std::to_string(k.ile) + " " + std::to_string(k.spakowane) +
+                 "\n";
     }
     return t;
 }

@@ -17,7 +17,8 @@ using zimbrel::fuzz::sprawdz;
 namespace wz = zimbrel::fuzz::wzorzec;
 
 // The installed manifest's digest that every fuzzed file is checked against; the seeds carry it.
-constexpr std::string_view kSkrot = "4addb9e43ad7a055dbd4b687ad10700c1bd2b8571f269169d178e170ce4548a9";
+constexpr std::string_view kSkrot =
+    "4addb9e43ad7a055dbd4b687ad10700c1bd2b8571f269169d178e170ce4548a9";
 
 // The model: UTF-8; a first line of exactly "ZBSTAN1", a number and the digest; then "f" lines of
 // four words whose size (at least 0) and time are numbers, the last for a path winning, and

@@ -69,7 +69,8 @@ std::string podpisany(const std::string& podpisana) {
 // The signed part of a descriptor holding the fields of `w`.
 std::string tekstWydania(const zimbrel::Wydanie& w) {
     std::string t = "ZIMBREL1\nnumer " + std::to_string(w.numer) + "\n";
-    t += "spis " + w.spis + " " + std::to_string(w.spisIle) + " " + std::to_string(w.spisSpakowany) + "\n";
+    t += "spis " + w.spis + " " + std::to_string(w.spisIle) + " " +
+         std::to_string(w.spisSpakowany) + "\n";
     t += "launcher " + w.launcher.sha + " " + std::to_string(w.launcher.ile) + " " +
          std::to_string(w.launcher.spakowane) + "\n";
     for (const auto& a : w.adresy) t += "adres " + a + "\n";
@@ -127,7 +128,8 @@ std::vector<std::pair<char32_t, std::size_t>> znaki(std::string_view s) {
         auto b = static_cast<unsigned char>(s[i]);
         std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         char32_t z = n == 1 ? b : b & (0xFF >> (n + 1));
-        for (std::size_t k = 1; k < n; ++k) z = z << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (std::size_t k = 1; k < n; ++k)
+            z = z << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         wynik.emplace_back(z, i);
         i += n;
     }

@@ -16,22 +16,33 @@ namespace zimbrel::fuzz::wzorzec {
 // Well-formed UTF-8 by the table of allowed byte ranges: no overlong forms, no surrogates,
 // nothing past U+10FFFF, no truncated sequence.
 inline bool utf8(std::string_view s) {
-    auto w = [](unsigned char b, unsigned char od, unsigned char doo) { return b >= od && b <= doo; };
+    auto w = [](unsigned char b, unsigned char od, unsigned char doo) {
+        return b >= od && b <= doo;
+    };
     for (std::size_t i = 0; i < s.size();) {
         auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
         std::size_t zostalo = s.size() - i;
         unsigned char b0 = b(0);
         std::size_t n;
         unsigned char od = 0x80, doo = 0xBF;  // range of the second byte
-        if (b0 <= 0x7F) n = 1;
-        else if (w(b0, 0xC2, 0xDF)) n = 2;
-        else if (b0 == 0xE0) n = 3, od = 0xA0;
-        else if (w(b0, 0xE1, 0xEC) || w(b0, 0xEE, 0xEF)) n = 3;
-        else if (b0 == 0xED) n = 3, doo = 0x9F;
-        else if (b0 == 0xF0) n = 4, od = 0x90;
-        else if (w(b0, 0xF1, 0xF3)) n = 4;
-        else if (b0 == 0xF4) n = 4, doo = 0x8F;
-        else return false;
+        if (b0 <= 0x7F)
+            n = 1;
+        else if (w(b0, 0xC2, 0xDF))
+            n = 2;
+        else if (b0 == 0xE0)
+            n = 3, od = 0xA0;
+        else if (w(b0, 0xE1, 0xEC) || w(b0, 0xEE, 0xEF))
+            n = 3;
+        else if (b0 == 0xED)
+            n = 3, doo = 0x9F;
+        else if (b0 == 0xF0)
+            n = 4, od = 0x90;
+        else if (w(b0, 0xF1, 0xF3))
+            n = 4;
+        else if (b0 == 0xF4)
+            n = 4, doo = 0x8F;
+        else
+            return false;
         if (zostalo < n) return false;
         if (n > 1 && !w(b(1), od, doo)) return false;
         for (std::size_t k = 2; k < n; ++k)
@@ -57,8 +68,12 @@ inline std::vector<std::string> kawalki(std::string_view s, char znak) {
     return wynik;
 }
 
-inline std::vector<std::string> linie(std::string_view s) { return kawalki(s, '\n'); }
-inline std::vector<std::string> slowa(std::string_view s) { return kawalki(s, ' '); }
+inline std::vector<std::string> linie(std::string_view s) {
+    return kawalki(s, '\n');
+}
+inline std::vector<std::string> slowa(std::string_view s) {
+    return kawalki(s, ' ');
+}
 
 // An optional "+" or "-", then one or more ASCII digits and nothing else, within 64 bits.
 inline std::optional<std::int64_t> liczba(std::string_view s) {
@@ -68,7 +83,8 @@ inline std::optional<std::int64_t> liczba(std::string_view s) {
         s.remove_prefix(1);
     }
     if (s.empty()) return std::nullopt;
-    const std::uint64_t granica = std::uint64_t{1} << 63;  // the size of std::numeric_limits<std::int64_t>::min()
+    const std::uint64_t granica = std::uint64_t{1}
+                                  << 63;  // the size of std::numeric_limits<std::int64_t>::min()
     std::uint64_t w = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -76,7 +92,9 @@ inline std::optional<std::int64_t> liczba(std::string_view s) {
         if (w > (granica - cyfra) / 10) return std::nullopt;
         w = w * 10 + cyfra;
     }
-    if (minus) return w == granica ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(w);
+    if (minus)
+        return w == granica ? std::numeric_limits<std::int64_t>::min()
+                            : -static_cast<std::int64_t>(w);
     if (w == granica) return std::nullopt;
     return static_cast<std::int64_t>(w);
 }
