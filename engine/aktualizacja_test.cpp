@@ -51,7 +51,7 @@ class AktualizacjaTest : public ::testing::Test {
     void poloz(const std::string& p, const std::string& tresc) { testy::polozPlik(gra + p, tresc); }
     // Installs `pliki` as release `numer` and saves the state through an engine.
     void zainstaluj(const std::vector<std::pair<std::string, std::string>>& pliki,
-                    std::int64_t numer = 3, std::vector<std::string> adresy = {}) {
+                    std::int64_t numer = 3, const std::vector<std::string>& adresy = {}) {
         for (const auto& [p, t] : pliki) poloz(p, t);
         tekst = spisZ(pliki);
         auto a = silnik();

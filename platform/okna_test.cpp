@@ -118,7 +118,7 @@ TEST_F(OknaTest, ListsViewableWindowsWithOwnerAndWidth) {
 TEST_F(OknaTest, EmptyWithoutServer) {
     testy::EkranBezSerwera bez;
     ASSERT_FALSE(bez.ekran().empty());
-    std::string ekran = bez.ekran();
+    const std::string& ekran = bez.ekran();
     EXPECT_TRUE(oknaNaEkranie(ekran).empty());
     EXPECT_FALSE(aktywujOknoProcesu(1, ekran));
 

@@ -417,6 +417,7 @@ TEST_F(SiecTest, ManyThreadsShareConnectionsAtMostTenPerHost) {
 
     std::atomic<int> dobre = 0;
     std::vector<std::thread> watki;
+    watki.reserve(16);
     for (int i = 0; i < 16; ++i) {
         watki.emplace_back([&] { dobre += siec.pobierz("wolna", 10, 1) == "wolna"; });
     }
@@ -452,6 +453,7 @@ TEST_F(SiecTest, EightThreadsOverHttps) {
     siec.adresy = {nginx.adresHttps()};
     std::atomic<int> dobre = 0;
     std::vector<std::thread> watki;
+    watki.reserve(8);
     for (int i = 0; i < 8; ++i) {
         watki.emplace_back([&, i] {
             for (int j = 0; j < 20; ++j) {

@@ -98,6 +98,7 @@ TEST_F(LogTest, LinesFromManyThreadsArriveWhole) {
     ustawSciezkeLogu(plik);
     constexpr int watki = 8, naWatek = 200;
     std::vector<std::thread> pula;
+    pula.reserve(watki);
     for (int t = 0; t < watki; ++t) {
         pula.emplace_back([t] {
             for (int i = 0; i < naWatek; ++i) {

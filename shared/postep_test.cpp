@@ -19,6 +19,7 @@ TEST(PostepTest, ConcurrentAddsLoseNothingWhileStageChanges) {
     Postep p;
     constexpr int watki = 8, razy = 20000;
     std::vector<std::thread> pula;
+    pula.reserve(watki);
     for (int t = 0; t < watki; ++t) {
         pula.emplace_back([&p, t] {
             for (int i = 0; i < razy; ++i) p.dodaj(t + 1);

@@ -81,7 +81,7 @@ std::vector<std::string> argumentyNowejInstancji(const std::vector<std::string>&
     for (const auto& a : argumenty) {
         if (a != "--po-wymianie" && a != "--z-gry") wynik.push_back(a);
     }
-    wynik.push_back("--po-wymianie");
+    wynik.emplace_back("--po-wymianie");
     return wynik;
 }
 

@@ -21,7 +21,7 @@ void Okno::ustawWidok(Widok* widok) {
     widok->setGeometry(rect());
 }
 
-OknoProgramu zbudujOkno(std::function<void()> zakoncz) {
+OknoProgramu zbudujOkno(const std::function<void()>& zakoncz) {
     const QRect ramka(0, 0, int(szerokoscOkna), int(wysokoscOkna));
     OknoProgramu o;
     auto* widok = new Widok;

@@ -28,6 +28,6 @@ struct OknoProgramu {
 // The view (800×500), the window around it, titled "Zimbrel" and centred on the screen, the
 // close button 10 points from the top and right edges, and the Quit command (Ctrl+Q, "Zamknij
 // Zimbrel" / "Quit Zimbrel"). The close button and Quit call `zakoncz`. The window is not shown.
-OknoProgramu zbudujOkno(std::function<void()> zakoncz);
+OknoProgramu zbudujOkno(const std::function<void()>& zakoncz);
 
 }  // namespace zimbrel

@@ -10,7 +10,7 @@
 
 namespace zimbrel {
 
-void pokazEkran(Okno& okno, Widok& widok, const Ekran& ekran, std::function<void(Co)> klik) {
+void pokazEkran(Okno& okno, Widok& widok, const Ekran& ekran, const std::function<void(Co)>& klik) {
     for (Guzik* g : widok.guziki) {
         g->wycofaj();
         g->deleteLater();

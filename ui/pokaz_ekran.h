@@ -16,6 +16,6 @@ class Widok;
 // flag, the window the title "Zimbrel. " + title; the new buttons are placed in the row, the
 // main one answering Return, and each press calls `klik` with the button's `Co`. Marks the view
 // for redraw and logs "okno: " + title.
-void pokazEkran(Okno& okno, Widok& widok, const Ekran& ekran, std::function<void(Co)> klik);
+void pokazEkran(Okno& okno, Widok& widok, const Ekran& ekran, const std::function<void(Co)>& klik);
 
 }  // namespace zimbrel

@@ -366,7 +366,7 @@ TEST_F(StartProgram, DownloadedProgramThatDiesAtStartIsDeletedAtTheNextStart) {
     for (const auto& o : opcje) {
         if (o != "--z-gry") oczekiwane.push_back(o);
     }
-    oczekiwane.push_back("--po-wymianie");
+    oczekiwane.emplace_back("--po-wymianie");
     EXPECT_EQ(linie(czytajPlik(wywolanie)), oczekiwane);
     ASSERT_TRUE(fs::exists(dane + "/program"));
     ASSERT_TRUE(fs::exists(dane + "/program-start"));

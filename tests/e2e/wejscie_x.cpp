@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 
@@ -94,7 +95,7 @@ std::optional<std::uint8_t> WejscieX::klawisz(std::uint32_t keysym) {
     if (!r || r->keysyms_per_keycode == 0) return std::nullopt;
     const xcb_keysym_t* symbole = xcb_get_keyboard_mapping_keysyms(r.get());
     for (int i = 0; i < ile; ++i) {
-        if (symbole[i * r->keysyms_per_keycode] == keysym) {
+        if (symbole[static_cast<std::ptrdiff_t>(i) * r->keysyms_per_keycode] == keysym) {
             return static_cast<std::uint8_t>(s->min_keycode + i);
         }
     }

@@ -37,7 +37,7 @@ Certyfikat zrobCertyfikat(EVP_PKEY* klucz, const char* nazwa, long numer, X509* 
     X509_set_version(c.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(c.get()), numer);
     X509_gmtime_adj(X509_getm_notBefore(c.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(c.get()), 2 * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(c.get()), 2L * 24 * 3600);
     X509_set_pubkey(c.get(), klucz);
     X509_NAME* n = X509_get_subject_name(c.get());
     X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(nazwa),

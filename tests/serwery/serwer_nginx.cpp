@@ -56,7 +56,8 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
 
 }  // namespace
 
-SerwerNginx::SerwerNginx(std::string folder) : folder_(std::filesystem::absolute(folder).string()) {
+SerwerNginx::SerwerNginx(const std::string& folder)
+    : folder_(std::filesystem::absolute(folder).string()) {
     if (!uruchom()) zatrzymaj();
 }
 

@@ -25,7 +25,7 @@ namespace zimbrel::testy {
 class SerwerNginx {
   public:
     // Serves `folder` (an existing folder; its files are read at each request).
-    explicit SerwerNginx(std::string folder);
+    explicit SerwerNginx(const std::string& folder);
     // Serves a fresh empty folder of its own; see `folder()` and `dodajPlik`.
     SerwerNginx();
     ~SerwerNginx();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -44,9 +45,9 @@ inline ::testing::AssertionResult kolorBliski(QColor jest, QColor ma, int tolera
 
 // The colour `t` of the way from `a` to `b`.
 inline QColor posrodku(QColor a, QColor b, double t) {
-    return QColor(int(a.red() + (b.red() - a.red()) * t + 0.5),
-                  int(a.green() + (b.green() - a.green()) * t + 0.5),
-                  int(a.blue() + (b.blue() - a.blue()) * t + 0.5));
+    return QColor(static_cast<int>(std::lround(a.red() + (b.red() - a.red()) * t)),
+                  static_cast<int>(std::lround(a.green() + (b.green() - a.green()) * t)),
+                  static_cast<int>(std::lround(a.blue() + (b.blue() - a.blue()) * t)));
 }
 
 }  // namespace zimbrel::testy

@@ -32,6 +32,7 @@ std::vector<std::string> srodowiskoZeZmianami(const std::vector<std::string>& zm
 
 std::vector<std::string> wpisySrodowiska(const std::map<std::string, std::string>& zmienne) {
     std::vector<std::string> wynik;
+    wynik.reserve(zmienne.size());
     for (const auto& [nazwa, wartosc] : zmienne) wynik.push_back(nazwa + "=" + wartosc);
     return wynik;
 }
@@ -40,6 +41,7 @@ namespace {
 
 std::vector<char*> wskazniki(std::vector<std::string>& teksty) {
     std::vector<char*> wynik;
+    wynik.reserve(teksty.size());
     for (auto& t : teksty) wynik.push_back(t.data());
     wynik.push_back(nullptr);
     return wynik;

@@ -50,7 +50,7 @@ TEST(KluczTest, SignaturesVerifyWithTheProjectsChecker) {
     std::string blad;
     auto k = KluczPodpisu::utworz(f / "k.pem", &blad);
     ASSERT_TRUE(k) << blad;
-    for (std::string tekst :
+    for (const std::string& tekst :
          {std::string("ZIMBREL1\nnumer 1\n"), std::string(), std::string(5000, 'q')}) {
         std::string podpis = k->podpisz(tekst);
         ASSERT_EQ(podpis.size(), 128u);

@@ -27,7 +27,7 @@ std::map<std::string, int> kawalki(std::string_view dane) {
 }
 
 TEST(KrojenieTest, LengthsStayWithinBoundsAndCoverTheData) {
-    for (std::string dane :
+    for (const std::string& dane :
          {losowe(24 << 20, 1), std::string(9 << 20, '\0'), std::string(kawalekMin, 'a'),
           std::string(kawalekMin + 1, 'a'), std::string("x"), std::string()}) {
         auto d = potnij(dane);

@@ -166,7 +166,7 @@ int klucz(const std::vector<std::string>& args) {
 
 // Shows files, bytes and rate on one terminal line, four times a second and once more when
 // `stop` is requested.
-void pokazPostep(std::stop_token stop, const PostepWydania& postep) {
+void pokazPostep(const std::stop_token& stop, const PostepWydania& postep) {
     using Zegar = std::chrono::steady_clock;
     auto start = Zegar::now();
     for (bool dalej = true; dalej;) {
@@ -227,7 +227,7 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     {
         std::jthread pokaz;
         if (::isatty(STDERR_FILENO))
-            pokaz = std::jthread([&](std::stop_token s) { pokazPostep(s, postep); });
+            pokaz = std::jthread([&](const std::stop_token& s) { pokazPostep(s, postep); });
         w = wydaj(u);
     }
     if (!w.ok()) return blad(w.blad);

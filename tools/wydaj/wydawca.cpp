@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -388,7 +389,7 @@ std::optional<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& ma
     // Packing threads take chunks from a short queue that reading threads fill.
     unsigned watki = u.watki ? u.watki : std::max(1u, std::thread::hardware_concurrency());
     std::size_t czytajace = std::min<std::size_t>(pliki.size(), std::max(2u, watki / 4));
-    Kolejka kolejka(2 * watki);
+    Kolejka kolejka(2 * static_cast<std::size_t>(watki));
     Przebieg przebieg(magazyn, kolejka, u.poziom, u.postep);
     Umieszczone wynik;
     wynik.pliki.resize(pliki.size());
