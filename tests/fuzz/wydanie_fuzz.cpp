@@ -18,12 +18,14 @@
 #include "tests/fuzz/klucz_testowy.h"
 #include "tests/fuzz/sprawdz.h"
 #include "tests/fuzz/wzorzec.h"
+#include "tests/wspolne/tekst_wydania.h"
 
 namespace {
 
 using zimbrel::Kawalek;
 using zimbrel::Wydanie;
 using zimbrel::fuzz::sprawdz;
+using zimbrel::testy::tekstWydania;
 namespace wz = zimbrel::fuzz::wzorzec;
 
 constexpr std::int64_t kNajwiekszaDlugosc = 67108863;
@@ -64,17 +66,6 @@ std::string podpisany(const std::string& podpisana) {
     std::string podpis = zimbrel::fuzz::podpiszTestowo(podpisana);
     sprawdz(podpis.size() == 128, "the test key signs");
     return podpisana + "podpis " + podpis + "\n";
-}
-
-// The signed part of a descriptor holding the fields of `w`.
-std::string tekstWydania(const zimbrel::Wydanie& w) {
-    std::string t = "ZIMBREL1\nnumer " + std::to_string(w.numer) + "\n";
-    t += "spis " + w.spis + " " + std::to_string(w.spisIle) + " " +
-         std::to_string(w.spisSpakowany) + "\n";
-    t += "launcher " + w.launcher.sha + " " + std::to_string(w.launcher.ile) + " " +
-         std::to_string(w.launcher.spakowane) + "\n";
-    for (const auto& a : w.adresy) t += "adres " + a + "\n";
-    return t;
 }
 
 // The model of what a correctly signed descriptor says: UTF-8; a first line of exactly

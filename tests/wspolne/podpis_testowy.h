@@ -16,6 +16,7 @@
 #include "release/wydanie.h"
 #include "shared/hex.h"
 #include "shared/zwalniacz.h"
+#include "tests/wspolne/tekst_wydania.h"
 
 namespace zimbrel::testy {
 
@@ -84,17 +85,6 @@ class KluczTestowy {
 
     Uchwyt<EVP_PKEY, EVP_PKEY_free> k_;
 };
-
-// The signed part of a descriptor holding the fields of `w`, lines in the usual order.
-inline std::string tekstWydania(const Wydanie& w) {
-    std::string t = "ZIMBREL1\nnumer " + std::to_string(w.numer) + "\n";
-    t += "spis " + w.spis + " " + std::to_string(w.spisIle) + " " +
-         std::to_string(w.spisSpakowany) + "\n";
-    t += "launcher " + w.launcher.sha + " " + std::to_string(w.launcher.ile) + " " +
-         std::to_string(w.launcher.spakowane) + "\n";
-    for (const auto& a : w.adresy) t += "adres " + a + "\n";
-    return t;
-}
 
 // A whole descriptor file for `w`, signed with `klucz`.
 inline std::string podpisaneWydanie(const Wydanie& w, const KluczTestowy& klucz) {
