@@ -326,6 +326,25 @@ void Siec::ustawDobry(std::int64_t i) {
     dobry_ = i;
 }
 
+void Siec::uszkodzony(std::int64_t i) {
+    const auto n = static_cast<std::int64_t>(adresy.size());
+    std::lock_guard l(zamek_);
+    uszkodzone_.insert(i);
+    if (n == 0 || ((dobry_ % n) + n) % n != i) return;
+    dobry_ = (i + 1) % n;
+    for (std::int64_t j = 1; j < n; ++j) {
+        if (!uszkodzone_.contains((i + j) % n)) {
+            dobry_ = (i + j) % n;
+            return;
+        }
+    }
+}
+
+void Siec::zapomnijUszkodzone() {
+    std::lock_guard l(zamek_);
+    uszkodzone_.clear();
+}
+
 bool Siec::stop() const {
     std::lock_guard l(zamek_);
     return stop_;
@@ -338,6 +357,12 @@ void Siec::ustawStop(bool s) {
 
 std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_t limit,
                                          std::int64_t przebiegi) {
+    std::int64_t skad = 0;
+    return pobierz(sciezka, limit, przebiegi, skad);
+}
+
+std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_t limit,
+                                         std::int64_t przebiegi, std::int64_t& skad) {
     for (std::int64_t p = 0; p < przebiegi; ++p) {
         if (adresy.empty() || stop()) continue;
         const auto n = static_cast<std::int64_t>(adresy.size());
@@ -351,7 +376,11 @@ std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_
                 baza + (!baza.empty() && baza.back() == '/' ? "" : "/") + sciezka;
             Wnetrze::Wynik w = w_->pobierzZ(baza, url, limit, *this);
             if (w.tresc) {
-                ustawDobry(i);
+                {
+                    std::lock_guard l(zamek_);
+                    if (!uszkodzone_.contains(i)) dobry_ = i;
+                }
+                skad = i;
                 return std::move(w.tresc);
             }
             blad = std::move(w.blad);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ class Siec : public Zatrzymanie {
     std::int64_t dobry() const;
     void ustawDobry(std::int64_t i);
 
+    // Address `i` delivered damaged data (wrong length, digest or packing): until
+    // `zapomnijUszkodzone` it never becomes `dobry` again, and when it is `dobry` now, the next
+    // address not so marked (else simply the next one) takes its place.
+    void uszkodzony(std::int64_t i);
+    // Forgets every mark of `uszkodzony`; a run calls it at its start.
+    void zapomnijUszkodzone();
+
     // The stop flag: while set, a transfer in progress is cancelled and every fetch gives nothing.
     bool stop() const override;
     void ustawStop(bool s);
@@ -66,12 +74,17 @@ class Siec : public Zatrzymanie {
     // counts.
     std::optional<std::string> pobierz(const std::string& sciezka, std::int64_t limit,
                                        std::int64_t przebiegi);
+    // As above, and sets `skad` to the index of the address that gave the body. A body from an
+    // address marked by `uszkodzony` leaves `dobry` as it is.
+    std::optional<std::string> pobierz(const std::string& sciezka, std::int64_t limit,
+                                       std::int64_t przebiegi, std::int64_t& skad);
 
   private:
     struct Wnetrze;
     std::unique_ptr<Wnetrze> w_;
     mutable std::mutex zamek_;
     std::int64_t dobry_ = 0;
+    std::set<std::int64_t> uszkodzone_;  // addresses that damaged data in this run
     bool stop_ = false;
 };
 

@@ -321,6 +321,60 @@ TEST_F(UsterkaTest, ThreeDamagedAnswersAbandonTheQueue) {
     EXPECT_FALSE(fs::exists(dane + "/gra/m/101"));
 }
 
+// A mirror that damages every answer for one object of an update, before a sound one.
+struct UszkodzonyObiekt {
+    const char* nazwa;
+    bool spis;          // the manifest, else a chunk of the new file
+    Stan samLustrem;    // the damaging mirror alone, with the old release intact
+    const char* linia;  // the log line per damaged answer, followed by the digest
+};
+
+void PrintTo(const UszkodzonyObiekt& u, std::ostream* os) {
+    *os << u.nazwa;
+}
+
+class UszkodzonyObiektTest : public SilnikTest,
+                             public ::testing::WithParamInterface<UszkodzonyObiekt> {};
+
+TEST_P(UszkodzonyObiektTest, TheSoundMirrorServesItAndNeverLosesItsPlace) {
+    const UszkodzonyObiekt& p = GetParam();
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    noweZadania();
+    poloz("data/nowy.bin", losowe(300000, 3));
+    WynikWydania w = wydajZrodlo(2);
+    const Kawalek nowy = spisWydania(magazyn, w).at("data/nowy.bin").kawalki.at(0);
+    const std::string skrot = p.spis ? w.wydanie.spis : nowy.sha;
+    const std::string sciezka = p.spis ? "/" + sciezkaSpisu(w.wydanie.spis, w.wydanie.spisSpakowany)
+                                       : "/" + sciezkaKawalka(nowy);
+    SerwerUsterek lustro;
+    ASSERT_TRUE(lustro.dziala());
+    wgraj(lustro);
+    lustro.ustaw(sciezka,
+                 Odpowiedz::zwykla(200, std::string(czytajPlik(magazyn + sciezka).size(), 'x')));
+
+    EXPECT_EQ(uruchom(lustro.adres()), p.samLustrem);
+    EXPECT_EQ(silnik({})->numer(), 1);
+    const int przed = ileLiniiLogu(log(), p.linia + skrot);
+    EXPECT_GE(przed, 1);
+
+    auto a = silnik({lustro.adres(), nginx->adresHttps()});
+    EXPECT_EQ(a->aktualizuj(false, true, postep), Stan::gotowe);
+    zgodnyZeZrodlem();
+    EXPECT_EQ(ileLiniiLogu(log(), p.linia + skrot), przed + 1);
+    EXPECT_EQ(a->siec.dobry(), 1);  // sound answers from the first came later, yet it stays
+    auto zNginx = noweZadania();
+    EXPECT_EQ(std::count(zNginx.begin(), zNginx.end(), sciezka), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Przypadki, UszkodzonyObiektTest,
+    ::testing::Values(UszkodzonyObiekt{"Manifest", true, Stan::brakSieciAleMozna,
+                                       "uszkodzony spis "},
+                      UszkodzonyObiekt{"Chunk", false, Stan::brakSieci, "uszkodzony kawałek "}),
+    [](const auto& i) { return std::string(i.param.nazwa); });
+
 TEST_F(SilnikTest, StopMidDownloadThenTheNextRunReusesTheCopies) {
     poloz("data/duzy.pak", losowe(6 << 20, 7));
     poloz("data/b", losowe(5000, 8));
