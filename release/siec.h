@@ -9,14 +9,16 @@
 // (at most 10; further fetches wait, still honouring the stop flag) bounds the connections per
 // host: a new connection is opened only when no idle one is cached. Certificates and host names
 // are verified, TLS 1.2 or later; plain http is refused except to loopback and local names
-// (127.0.0.0/8, ::1, localhost, unqualified and .local hosts); redirects are followed to https
-// only. No cookies, no cache; "User-Agent: Zimbrel".
+// (127.0.0.0/8, ::1, localhost, unqualified and .local hosts), which are also never reached
+// through a proxy; redirects are followed to https only. No cookies, no cache;
+// "User-Agent: Zimbrel".
 //
 // Failure texts (one log line per failed pass): "URL: odpowiedź STATUS" for an answer that is not
 // 200 or a body over `limit` (then STATUS is 200; the transfer is abandoned as soon as the body or
 // its announced length exceeds `limit`), "URL: curl CODE" for a transport failure (CURLcode; a
-// stop gives 42, a silence of `sekundyBezDanych` gives 28), "URL: zwykłe http tylko do adresów
-// lokalnych", and "zły adres BASE" for a base address that does not make a valid URL.
+// stop gives 42, a silence of `sekundyBezDanych`, or less than 1 KiB/s for that long, gives
+// 28), "URL: zwykłe http tylko do adresów lokalnych", and "zły adres BASE" for a base address
+// that does not make a valid URL.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,7 @@ namespace zimbrel {
 // their own certificate authority.
 struct UstawieniaSieci {
     std::string plikCA;           // certificate authorities to trust; empty: the system's
-    long sekundyBezDanych = 20;   // longest wait for further data
+    long sekundyBezDanych = 20;   // longest wait for further data, or under 1 KiB/s
     long sekundyTransferu = 900;  // longest whole transfer
 };
 

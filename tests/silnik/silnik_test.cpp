@@ -267,6 +267,54 @@ TEST_F(SilnikTest, OfflineAgainstAClosedPort) {
     EXPECT_EQ(uruchom(zamkniety), Stan::brakSieci);
 }
 
+// A descriptor trickled at a few bytes a second is abandoned once the idle limit passes, as a
+// silent one is: the run ends as without network.
+TEST_F(SilnikTest, ATrickleIsAbandonedAsASilence) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    SerwerUsterek lustro;
+    ASSERT_TRUE(lustro.dziala());
+    wgraj(lustro);
+    Odpowiedz kroplami = Odpowiedz::zwykla(200, czytajPlik(magazyn + "/wydanie-mac.txt"));
+    kroplami.kroplaMs = 100;
+    lustro.ustaw("/wydanie-mac.txt", kroplami);
+    ustawienia.siec.sekundyBezDanych = 2;
+    EXPECT_EQ(uruchom(lustro.adres()), Stan::brakSieciAleMozna);
+    EXPECT_EQ(lustro.ile("/wydanie-mac.txt"), 2);
+    EXPECT_EQ(ileLiniiLogu(log(), lustro.adres() + "wydanie-mac.txt: curl 28"), 2);
+}
+
+// Sets a variable of the process environment for the life of the object.
+class ZmiennaSrodowiska {
+  public:
+    ZmiennaSrodowiska(const char* nazwa, const std::string& wartosc) : nazwa_(nazwa) {
+        ::setenv(nazwa, wartosc.c_str(), 1);
+    }
+    ~ZmiennaSrodowiska() { ::unsetenv(nazwa_); }
+    ZmiennaSrodowiska(const ZmiennaSrodowiska&) = delete;
+    ZmiennaSrodowiska& operator=(const ZmiennaSrodowiska&) = delete;
+
+  private:
+    const char* nazwa_;
+};
+
+// With a proxy in the environment, loopback and local names are still reached directly; only
+// the remote address goes to the proxy.
+TEST_F(SilnikTest, LocalAddressesNeverGoThroughAProxy) {
+    SerwerUsterek posrednik;
+    ASSERT_TRUE(posrednik.dziala());
+    ZmiennaSrodowiska http("http_proxy", posrednik.adres());
+    ZmiennaSrodowiska https("https_proxy", posrednik.adres());
+    const std::string port = ":" + std::to_string(nginx->portHttp()) + "/";
+    EXPECT_EQ(silnik({"http://127.0.0.2" + port, "http://zimbrel-lokalny" + port,
+                      "http://zimbrel.local" + port, "https://zimbrel.example/"})
+                  ->aktualizuj(false, false, postep),
+              Stan::brakSieci);
+    EXPECT_EQ(posrednik.zadania(),
+              (std::vector<std::string>{"zimbrel.example:443", "zimbrel.example:443"}));
+}
+
 // The fault server serves the store; chunks of many small files, all answered slowly except the
 // first, which is damaged.
 class UsterkaTest : public SilnikTest {
