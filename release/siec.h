@@ -55,7 +55,8 @@ class Siec : public Zatrzymanie {
     // Server base addresses, most preferred first. Assigned only while no fetch runs.
     std::vector<std::string> adresy;
 
-    // Index in `adresy` of the address that last delivered a body.
+    // Index in `adresy` of the address that last delivered a body (one not marked by
+    // `uszkodzony`).
     std::int64_t dobry() const;
     void ustawDobry(std::int64_t i);
 
