@@ -67,6 +67,7 @@ Aktualizacja::Aktualizacja(const std::string& folder, std::vector<std::string> a
 
 Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
     siec.ustawStop(false);
+    siec.zapomnijUszkodzone();
     siec.adresy = adresy_;
     postep.ustawA(0);
     postep.ustawB(0);
@@ -102,11 +103,10 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
         }
         przebieg.tekst = spisTekst();
     } else {
-        Obiekt pobrany = pobierzObiekt(siec, sciezkaSpisu(cel.skrot, cel.spakowane),
-                                       kawalekSpisu(cel), przebiegowSpisu);
-        if (!pobrany.dane) {
-            return pobrany.brak == BrakObiektu::niePobrany ? bezSieci() : Stan::brakSieci;
-        }
+        Obiekt pobrany =
+            pobierzObiekt(siec, sciezkaSpisu(cel.skrot, cel.spakowane), kawalekSpisu(cel),
+                          przebiegowSpisu, probNaAdres(siec), "uszkodzony spis " + cel.skrot);
+        if (!pobrany.dane) return bezSieci();  // damaged as not fetched
         przebieg.tekst = std::move(*pobrany.dane);
     }
     auto mapa = czytajSpis(przebieg.tekst);

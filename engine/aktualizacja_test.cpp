@@ -109,6 +109,11 @@ TEST_F(AktualizacjaTest, StateReadsBackWhatWasSaved) {
     EXPECT_EQ(a->slady().at("data/a.pak"), *sladPliku(gra + "data/a.pak"));
     EXPECT_TRUE(a->sladyZgodne());
     EXPECT_EQ(silnik({"Y", "Z"}, true)->adresy(), (std::vector<std::string>{"Y", "Z"}));
+
+    // Repeats among the remembered addresses stay; configured ones already listed are not added.
+    zainstaluj(gra1, 42, {"X", "Y", "X"});
+    EXPECT_EQ(silnik({"Y", "Z", "Z"}, false)->adresy(),
+              (std::vector<std::string>{"X", "Y", "X", "Z"}));
 }
 
 TEST_F(AktualizacjaTest, UnusableStateKeepsTheManifestOnly) {

@@ -1,8 +1,10 @@
 #include "engine/obiekt.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/kawalki.h"
+#include "shared/log.h"
 #include "shared/skrot.h"
 
 namespace zimbrel {
@@ -19,12 +21,21 @@ std::optional<std::string> sprawdzObiekt(std::string dane, const Kawalek& k) {
 }
 
 Obiekt pobierzObiekt(Siec& siec, const std::string& sciezka, const Kawalek& k,
-                     std::int64_t przebiegi) {
-    auto dane = siec.pobierz(sciezka, rozmiarPobrania(k), przebiegi);
-    if (!dane) return {std::nullopt, BrakObiektu::niePobrany};
-    auto czyste = sprawdzObiekt(std::move(*dane), k);
-    if (!czyste) return {std::nullopt, BrakObiektu::uszkodzony};
-    return {std::move(czyste), BrakObiektu::niePobrany};
+                     std::int64_t przebiegi, int proby, const std::string& uszkodzenie) {
+    for (int proba = 0; proba < proby; ++proba) {
+        std::int64_t skad = 0;
+        auto dane = siec.pobierz(sciezka, rozmiarPobrania(k), przebiegi, skad);
+        if (!dane) return {std::nullopt, BrakObiektu::niePobrany};
+        auto czyste = sprawdzObiekt(std::move(*dane), k);
+        if (czyste) return {std::move(czyste), BrakObiektu::niePobrany};
+        if (!uszkodzenie.empty()) loguj(uszkodzenie);
+        siec.uszkodzony(skad);
+    }
+    return {std::nullopt, BrakObiektu::uszkodzony};
+}
+
+int probNaAdres(const Siec& siec) {
+    return std::max(1, static_cast<int>(siec.adresy.size()));
 }
 
 }  // namespace zimbrel

@@ -29,9 +29,14 @@ struct Obiekt {
 std::optional<std::string> sprawdzObiekt(std::string dane, const Kawalek& k);
 
 // Fetches `sciezka` through `siec` in `przebiegi` passes, with the download size of `k` (packed
-// length when above 0, else plain length) as the limit, and checks it with sprawdzObiekt. Only
-// one of packed and plain bytes is held once the check has unpacked.
+// length when above 0, else plain length) as the limit, and checks it with sprawdzObiekt. A
+// damaged answer is logged as `uszkodzenie` (unless empty) and reported to `siec.uszkodzony`
+// for the address that gave it, so the next try starts at another address; at most `proby`
+// answers are tried. Only one of packed and plain bytes is held once the check has unpacked.
 Obiekt pobierzObiekt(Siec& siec, const std::string& sciezka, const Kawalek& k,
-                     std::int64_t przebiegi);
+                     std::int64_t przebiegi, int proby, const std::string& uszkodzenie);
+
+// One try per server address, at least one: each address may give the object once.
+int probNaAdres(const Siec& siec);
 
 }  // namespace zimbrel

@@ -69,13 +69,13 @@ TEST(ObiektTest, TellsNotFetchedFromDamaged) {
     serwer.ustaw("/zly", Odpowiedz::zwykla(200, spakuj("Zawartosc obiektu")));
     serwer.ustaw("/za-dlugi", Odpowiedz::zwykla(200, spakowana + "x"));  // over the limit
 
-    Obiekt o = pobierzObiekt(siec, "dobry", spakowany(), 1);
+    Obiekt o = pobierzObiekt(siec, "dobry", spakowany(), 1, 1, {});
     EXPECT_EQ(o.dane, tresc);
-    o = pobierzObiekt(siec, "zly", spakowany(), 1);
+    o = pobierzObiekt(siec, "zly", spakowany(), 1, 1, {});
     EXPECT_FALSE(o.dane);
     EXPECT_EQ(o.brak, BrakObiektu::uszkodzony);
     for (const char* sciezka : {"za-dlugi", "brak"}) {
-        o = pobierzObiekt(siec, sciezka, spakowany(), 1);
+        o = pobierzObiekt(siec, sciezka, spakowany(), 1, 1, {});
         EXPECT_FALSE(o.dane) << sciezka;
         EXPECT_EQ(o.brak, BrakObiektu::niePobrany) << sciezka;
     }

@@ -57,21 +57,14 @@ class Pula {
     bool pobierzJedno(const Zadanie& z) {
         const Kawalek& k = z.k;
         std::string sciezka = sciezkaKawalka(k);
-        for (int proba = 0; proba < prob; ++proba) {
-            if (siec_.stop()) continue;
-            Obiekt obiekt = pobierzObiekt(siec_, sciezka, k, przebiegowKawalka);
-            if (!obiekt.dane) {
-                if (obiekt.brak == BrakObiektu::niePobrany) return false;
-                loguj("uszkodzony kawałek " + k.sha);
-                continue;
-            }
-            if (!zapiszNaMiejscu(z.uchwyt, z.miejsce, *obiekt.dane)) {
-                loguj("nie można zapisać, błąd " + std::to_string(errno));
-                return false;
-            }
-            return true;
+        Obiekt obiekt = pobierzObiekt(siec_, sciezka, k, przebiegowKawalka, prob,
+                                      "uszkodzony kawałek " + k.sha);
+        if (!obiekt.dane) return false;
+        if (!zapiszNaMiejscu(z.uchwyt, z.miejsce, *obiekt.dane)) {
+            loguj("nie można zapisać, błąd " + std::to_string(errno));
+            return false;
         }
-        return false;
+        return true;
     }
 
     const std::vector<Zadanie>& kolejka_;

@@ -53,12 +53,10 @@ std::string liniaSladu(const std::string& sciezka, const Slad& s) {
 
 std::vector<std::string> scalAdresy(const std::vector<std::string>& zapamietane,
                                     const std::vector<std::string>& obecne) {
-    std::vector<std::string> wynik;
-    auto dodaj = [&](const std::string& a) {
+    std::vector<std::string> wynik = zapamietane;  // kept as saved, repeats included
+    for (const auto& a : obecne) {
         if (std::find(wynik.begin(), wynik.end(), a) == wynik.end()) wynik.push_back(a);
-    };
-    for (const auto& a : zapamietane) dodaj(a);
-    for (const auto& a : obecne) dodaj(a);
+    }
     return wynik;
 }
 

@@ -31,7 +31,8 @@ std::string naglowekStanu(std::int64_t numer, std::string_view skrotSpisu,
 // The line "f ile czas path" ended by LF.
 std::string liniaSladu(const std::string& sciezka, const Slad& s);
 
-// The remembered addresses, then each of `obecne` not yet among them, in order.
+// The remembered addresses as they are (repeats kept), then each of `obecne` not yet in the
+// list, in order.
 std::vector<std::string> scalAdresy(const std::vector<std::string>& zapamietane,
                                     const std::vector<std::string>& obecne);
 

@@ -84,6 +84,7 @@ TEST(StanLokalnyTest, RememberedAddressesGoFirst) {
     EXPECT_EQ(scalAdresy({"X", "Y"}, {"Y", "Z"}), (L{"X", "Y", "Z"}));
     EXPECT_EQ(scalAdresy({}, {"A", "B", "A"}), (L{"A", "B"}));
     EXPECT_EQ(scalAdresy({"A"}, {}), (L{"A"}));
+    EXPECT_EQ(scalAdresy({"A", "B", "A"}, {"B", "C", "C"}), (L{"A", "B", "A", "C"}));
 }
 
 }  // namespace

@@ -35,10 +35,17 @@ std::string katalogDomowy() {
 }
 
 std::string sciezkaProgramu() {
-    std::vector<char> bufor(4096);
-    ssize_t n = ::readlink("/proc/self/exe", bufor.data(), bufor.size());
+    return sciezkaZLinku("/proc/self/exe");
+}
+
+std::string sciezkaZLinku(const std::string& link) {
+    std::string bufor(4096, '\0');
+    ssize_t n = ::readlink(link.c_str(), bufor.data(), bufor.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= bufor.size()) return {};
-    return std::string(bufor.data(), static_cast<std::size_t>(n));
+    bufor.resize(static_cast<std::size_t>(n));
+    constexpr std::string_view usuniety = " (deleted)";
+    if (bufor.ends_with(usuniety)) bufor.resize(bufor.size() - usuniety.size());
+    return bufor;
 }
 
 std::string pakietZeSciezki(const std::string& sciezka) {

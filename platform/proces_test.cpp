@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "platform/miejsce.h"
+#include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
+#include "tests/wspolne/proces_potomny.h"
 
 namespace zimbrel::platforma {
 namespace {
@@ -19,6 +27,32 @@ TEST(ProcesTest, OwnExecutableAndEnvironment) {
     ::setenv("ZIMBREL_PROBA", "a=b", 1);
     EXPECT_EQ(srodowiskoProcesu()["ZIMBREL_PROBA"], "a=b");
     ::unsetenv("ZIMBREL_PROBA");
+}
+
+// Once an update renamed a new file over a running executable, the kernel names the old one
+// "PATH (deleted)"; the path given is PATH, where the new file lies.
+TEST(ProcesTest, ReplacedExecutableKeepsItsPath) {
+    testy::FolderTymczasowy folder;
+    const std::string sen = folder / "sen";
+    std::filesystem::copy_file("/bin/sleep", sen);
+    testy::Uruchomienie u;
+    u.argumenty = {sen, "60"};
+    testy::ProcesPotomny proces(u);
+    ASSERT_TRUE(proces.uruchomiony());
+    const std::string link = "/proc/" + std::to_string(proces.pid()) + "/exe";
+    for (int i = 0; i < 1000 && sciezkaZLinku(link) != sen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until it has exec'd
+    }
+    ASSERT_EQ(sciezkaZLinku(link), sen);
+    testy::zapiszPlik(sen + ".nowy", "nowa wersja");
+    std::filesystem::rename(sen + ".nowy", sen);
+    std::string surowy(4096, '\0');
+    const ssize_t n = ::readlink(link.c_str(), surowy.data(), surowy.size());
+    ASSERT_GT(n, 0);
+    surowy.resize(static_cast<std::size_t>(n));
+    ASSERT_EQ(surowy, sen + " (deleted)");
+    EXPECT_EQ(sciezkaZLinku(link), sen);
+    EXPECT_EQ(sciezkaZLinku(folder / "nie-ma"), "");
 }
 
 TEST(ProcesTest, HomeFolderFallsBackToPasswordDatabase) {

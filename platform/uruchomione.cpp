@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/proces.h"
 #include "shared/zwalniacz.h"
 
 namespace zimbrel::platforma {
@@ -14,13 +15,7 @@ namespace {
 // The executable path of process `pid`, without the " (deleted)" mark; empty when unknown
 // (the process is gone, is a zombie or kernel thread, or belongs to another user).
 std::string sciezkaWykonywanego(const std::string& pid) {
-    std::string bufor(4096, '\0');
-    ssize_t n = ::readlink(("/proc/" + pid + "/exe").c_str(), bufor.data(), bufor.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= bufor.size()) return {};
-    bufor.resize(static_cast<std::size_t>(n));
-    constexpr std::string_view usuniety = " (deleted)";
-    if (bufor.ends_with(usuniety)) bufor.resize(bufor.size() - usuniety.size());
-    return bufor;
+    return sciezkaZLinku("/proc/" + pid + "/exe");
 }
 
 // The state letter of process `pid` from /proc/PID/stat (the field after the closing

@@ -24,6 +24,10 @@ constexpr int kPolaczenNaHost = 10;
 constexpr long kPolaczenWPamieci = 64;
 constexpr auto kPlasterOczekiwania = std::chrono::milliseconds(100);
 constexpr auto kKrokPauzy = std::chrono::milliseconds(100);
+// Slower than this for the whole idle limit counts as no data.
+constexpr long kNajmniejBajtowNaSekunde = 1024;
+// Loopback and local names never go through a proxy, also after a redirect.
+constexpr const char* kBezPosrednika = "localhost,127.0.0.0/8,::1,.local";
 
 // One part of a parsed URL, empty when it is missing.
 std::string czescUrl(CURLU* u, CURLUPart czesc, unsigned int flagi = 0) {
@@ -95,8 +99,9 @@ struct Siec::Wnetrze {
     // or the failure text. Holds one of the 10 places of its host while it runs.
     Wynik pobierzZ(const std::string& baza, const std::string& url, std::int64_t limit,
                    const Siec& siec);
-    // Sets every option of the easy handle `h` for `url`, collecting the answer into `t`.
-    void przygotujUchwyt(CURL* h, const std::string& url, Transfer& t) const;
+    // Sets every option of the easy handle `h` for `url`, collecting the answer into `t`; a
+    // `lokalny` host is reached directly, whatever proxy the environment names.
+    void przygotujUchwyt(CURL* h, const std::string& url, bool lokalny, Transfer& t) const;
     // Runs the transfer of `m` in slices of at most 0.1 s until it ends, the stop flag of `siec`
     // is raised (read after every slice) or no byte came for `sekundyBezDanych`.
     Bieg prowadz(CURLM* m, Transfer& t, const Siec& siec) const;
@@ -155,16 +160,17 @@ std::string bladCurl(const std::string& url, CURLcode kod) {
 
 // Checks that `url` (formed from the base address `baza`) is a valid URL that may be fetched:
 // https, or plain http to a local host. Gives the failure text, or nothing and sets `klucz` to
-// its scheme, host and port.
+// its scheme, host and port and `lokalny` to whether its host is local.
 std::optional<std::string> sprawdzAdres(const std::string& baza, const std::string& url,
-                                        std::string& klucz) {
+                                        std::string& klucz, bool& lokalny) {
     Uchwyt<CURLU, curl_url_cleanup> u(curl_url());
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         return "zły adres " + baza;
     }
     const std::string schemat = czescUrl(u.get(), CURLUPART_SCHEME);
     const std::string host = czescUrl(u.get(), CURLUPART_HOST);
-    if (schemat == "http" && !hostLokalny(host)) {
+    lokalny = hostLokalny(host);
+    if (schemat == "http" && !lokalny) {
         return url + ": zwykłe http tylko do adresów lokalnych";
     }
     klucz = schemat + "://" + host + ":" + czescUrl(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
@@ -176,7 +182,10 @@ std::optional<std::string> sprawdzAdres(const std::string& baza, const std::stri
 Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std::string& url,
                                              std::int64_t limit, const Siec& siec) {
     std::string klucz;
-    if (auto blad = sprawdzAdres(baza, url, klucz)) return {std::nullopt, std::move(*blad)};
+    bool lokalny = false;
+    if (auto blad = sprawdzAdres(baza, url, klucz, lokalny)) {
+        return {std::nullopt, std::move(*blad)};
+    }
     if (!zajmij(klucz, siec)) return {std::nullopt, bladCurl(url, CURLE_ABORTED_BY_CALLBACK)};
     struct Zwolnienie {
         Wnetrze* w;
@@ -190,7 +199,7 @@ Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std:
     Transfer t;
     t.uchwyt = e.get();
     t.limit = limit;
-    przygotujUchwyt(e.get(), url, t);
+    przygotujUchwyt(e.get(), url, lokalny, t);
     curl_multi_setopt(m.get(), CURLMOPT_MAXCONNECTS, kPolaczenWPamieci);
     if (curl_multi_add_handle(m.get(), e.get()) != CURLM_OK) {
         return {std::nullopt, bladCurl(url, CURLE_FAILED_INIT)};
@@ -205,7 +214,8 @@ Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std:
     return ocen(url, m.get(), e.get(), t, bieg);
 }
 
-void Siec::Wnetrze::przygotujUchwyt(CURL* h, const std::string& url, Transfer& t) const {
+void Siec::Wnetrze::przygotujUchwyt(CURL* h, const std::string& url, bool lokalny,
+                                    Transfer& t) const {
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_SHARE, wspolne);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -215,7 +225,8 @@ void Siec::Wnetrze::przygotujUchwyt(CURL* h, const std::string& url, Transfer& t
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(h, CURLOPT_NOPROXY, kBezPosrednika);
+    if (lokalny) curl_easy_setopt(h, CURLOPT_PROXY, "");  // unqualified names too
     curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -225,6 +236,8 @@ void Siec::Wnetrze::przygotujUchwyt(CURL* h, const std::string& url, Transfer& t
     }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ustawienia.sekundyBezDanych);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, ustawienia.sekundyTransferu);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kNajmniejBajtowNaSekunde);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ustawienia.sekundyBezDanych);
     if (t.limit > 0) {
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
     }
@@ -326,6 +339,25 @@ void Siec::ustawDobry(std::int64_t i) {
     dobry_ = i;
 }
 
+void Siec::uszkodzony(std::int64_t i) {
+    const auto n = static_cast<std::int64_t>(adresy.size());
+    std::lock_guard l(zamek_);
+    uszkodzone_.insert(i);
+    if (n == 0 || ((dobry_ % n) + n) % n != i) return;
+    dobry_ = (i + 1) % n;
+    for (std::int64_t j = 1; j < n; ++j) {
+        if (!uszkodzone_.contains((i + j) % n)) {
+            dobry_ = (i + j) % n;
+            return;
+        }
+    }
+}
+
+void Siec::zapomnijUszkodzone() {
+    std::lock_guard l(zamek_);
+    uszkodzone_.clear();
+}
+
 bool Siec::stop() const {
     std::lock_guard l(zamek_);
     return stop_;
@@ -338,6 +370,12 @@ void Siec::ustawStop(bool s) {
 
 std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_t limit,
                                          std::int64_t przebiegi) {
+    std::int64_t skad = 0;
+    return pobierz(sciezka, limit, przebiegi, skad);
+}
+
+std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_t limit,
+                                         std::int64_t przebiegi, std::int64_t& skad) {
     for (std::int64_t p = 0; p < przebiegi; ++p) {
         if (adresy.empty() || stop()) continue;
         const auto n = static_cast<std::int64_t>(adresy.size());
@@ -351,7 +389,11 @@ std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_
                 baza + (!baza.empty() && baza.back() == '/' ? "" : "/") + sciezka;
             Wnetrze::Wynik w = w_->pobierzZ(baza, url, limit, *this);
             if (w.tresc) {
-                ustawDobry(i);
+                {
+                    std::lock_guard l(zamek_);
+                    if (!uszkodzone_.contains(i)) dobry_ = i;
+                }
+                skad = i;
                 return std::move(w.tresc);
             }
             blad = std::move(w.blad);

@@ -9,20 +9,23 @@
 // (at most 10; further fetches wait, still honouring the stop flag) bounds the connections per
 // host: a new connection is opened only when no idle one is cached. Certificates and host names
 // are verified, TLS 1.2 or later; plain http is refused except to loopback and local names
-// (127.0.0.0/8, ::1, localhost, unqualified and .local hosts); redirects are followed to https
-// only. No cookies, no cache; "User-Agent: Zimbrel".
+// (127.0.0.0/8, ::1, localhost, unqualified and .local hosts), which are also never reached
+// through a proxy; redirects are followed to https only. No cookies, no cache;
+// "User-Agent: Zimbrel".
 //
 // Failure texts (one log line per failed pass): "URL: odpowiedź STATUS" for an answer that is not
 // 200 or a body over `limit` (then STATUS is 200; the transfer is abandoned as soon as the body or
 // its announced length exceeds `limit`), "URL: curl CODE" for a transport failure (CURLcode; a
-// stop gives 42, a silence of `sekundyBezDanych` gives 28), "URL: zwykłe http tylko do adresów
-// lokalnych", and "zły adres BASE" for a base address that does not make a valid URL.
+// stop gives 42, a silence of `sekundyBezDanych`, or less than 1 KiB/s for that long, gives
+// 28), "URL: zwykłe http tylko do adresów lokalnych", and "zły adres BASE" for a base address
+// that does not make a valid URL.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +37,7 @@ namespace zimbrel {
 // their own certificate authority.
 struct UstawieniaSieci {
     std::string plikCA;           // certificate authorities to trust; empty: the system's
-    long sekundyBezDanych = 20;   // longest wait for further data
+    long sekundyBezDanych = 20;   // longest wait for further data, or under 1 KiB/s
     long sekundyTransferu = 900;  // longest whole transfer
 };
 
@@ -52,9 +55,17 @@ class Siec : public Zatrzymanie {
     // Server base addresses, most preferred first. Assigned only while no fetch runs.
     std::vector<std::string> adresy;
 
-    // Index in `adresy` of the address that last delivered a body.
+    // Index in `adresy` of the address that last delivered a body (one not marked by
+    // `uszkodzony`).
     std::int64_t dobry() const;
     void ustawDobry(std::int64_t i);
+
+    // Address `i` delivered damaged data (wrong length, digest or packing): until
+    // `zapomnijUszkodzone` it never becomes `dobry` again, and when it is `dobry` now, the next
+    // address not so marked (else simply the next one) takes its place.
+    void uszkodzony(std::int64_t i);
+    // Forgets every mark of `uszkodzony`; a run calls it at its start.
+    void zapomnijUszkodzone();
 
     // The stop flag: while set, a transfer in progress is cancelled and every fetch gives nothing.
     bool stop() const override;
@@ -66,12 +77,17 @@ class Siec : public Zatrzymanie {
     // counts.
     std::optional<std::string> pobierz(const std::string& sciezka, std::int64_t limit,
                                        std::int64_t przebiegi);
+    // As above, and sets `skad` to the index of the address that gave the body. A body from an
+    // address marked by `uszkodzony` leaves `dobry` as it is.
+    std::optional<std::string> pobierz(const std::string& sciezka, std::int64_t limit,
+                                       std::int64_t przebiegi, std::int64_t& skad);
 
   private:
     struct Wnetrze;
     std::unique_ptr<Wnetrze> w_;
     mutable std::mutex zamek_;
     std::int64_t dobry_ = 0;
+    std::set<std::int64_t> uszkodzone_;  // addresses that damaged data in this run
     bool stop_ = false;
 };
 

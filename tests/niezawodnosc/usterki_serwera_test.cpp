@@ -8,6 +8,7 @@
 #include "release/uklad_magazynu.h"
 #include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
+#include "tests/wspolne/linie_logu.h"
 
 namespace zimbrel {
 namespace {
@@ -59,7 +60,7 @@ const Usterka usterki[] = {
      Stan::brakSieciAleMozna},
     {"ManifestWrongDigest", "manifest: other bytes of the right length", Gdzie::spis,
      [](const std::string& d) { return std::vector{Odpowiedz::zwykla(200, inne(d))}; },
-     Stan::brakSieci},
+     Stan::brakSieciAleMozna},
     {"ManifestShortOnce", "manifest: body cut short by a reset once, then sound", Gdzie::spis,
      [](const std::string& d) {
          Odpowiedz o = Odpowiedz::zatrzymana(d, static_cast<std::int64_t>(d.size() / 2));
@@ -215,6 +216,46 @@ TEST_F(UsterkiSerwera, MirrorFailsOverInTheMiddleOfADownload) {
     tabela.wiersz("Server fault",
                   "first mirror resets in the middle of chunk bodies; second mirror serves them",
                   static_cast<long long>(zerwanych), "held: gotowe, update complete");
+    if (!HasFailure()) tabela.zapisz();
+}
+
+// Two mirrors that damage data, each what the other serves sound: the first the manifest, the
+// second every chunk the update needs. A damaged answer sends the next try to the other mirror,
+// which then keeps its place, and the update completes.
+TEST_F(UsterkiSerwera, DamagingMirrorsGiveWayToEachOther) {
+    SerwerUsterek a, b;
+    ASSERT_TRUE(a.dziala() && b.dziala());
+    wgraj(a);
+    wgraj(b);
+    const std::string spis =
+        "/spis/" + w.ostatnie.spis + (w.ostatnie.spisSpakowany > 0 ? ".z" : "");
+    a.ustaw(spis, Odpowiedz::zwykla(200, inne(czytajPlik(w.magazyn + spis))));
+    auto kawalki = noweKawalki();
+    ASSERT_FALSE(kawalki.empty());
+    for (const auto& k : kawalki) {
+        b.ustaw(k, Odpowiedz::zwykla(200, inne(czytajPlik(w.magazyn + k))));
+    }
+    EXPECT_EQ(uruchom({a.adres(), b.adres()}), Stan::gotowe);
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
+    EXPECT_EQ(a.ile(spis), 1);
+    EXPECT_EQ(b.ile(spis), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony spis " + w.ostatnie.spis), 1);
+    int zB = 0;
+    for (const auto& k : kawalki) {
+        EXPECT_EQ(a.ile(k), 1) << k;
+        EXPECT_LE(b.ile(k), 1) << k;
+        zB += b.ile(k);
+    }
+    EXPECT_GE(zB, 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony kawałek "), zB);
+
+    Wyniki tabela("serwer-uszkadzajace-lustra");
+    tabela.wiersz("Server fault",
+                  "damaging mirrors: the first damages the manifest, the second every chunk the "
+                  "update needs (other bytes of the right length)",
+                  static_cast<long long>(kawalki.size()) + 1,
+                  "held: gotowe, update complete; each damaged object fetched once more, from the "
+                  "other mirror");
     if (!HasFailure()) tabela.zapisz();
 }
 

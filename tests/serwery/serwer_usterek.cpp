@@ -50,6 +50,14 @@ bool spij(int ms, int stop) {
     return ::poll(&p, 1, ms) == 0;
 }
 
+// Sends `dane` one byte every `ms` milliseconds; false when the peer went or the server stops.
+bool wyslijKroplami(int fd, std::string_view dane, int ms, int stop) {
+    for (char c : dane) {
+        if (!spij(ms, stop) || !wyslij(fd, std::string_view(&c, 1), stop)) return false;
+    }
+    return true;
+}
+
 const char* opisStatusu(int status) {
     switch (status) {
         case 200:
@@ -265,7 +273,11 @@ void SerwerUsterek::obsluz(int g) {
         if (o.wyslijTylko >= 0) {
             tresc = tresc.substr(0, static_cast<std::size_t>(o.wyslijTylko));
         }
-        if (!wyslij(g, naglowek, stopCzytaj_.fd()) || !wyslij(g, tresc, stopCzytaj_.fd())) return;
+        if (!wyslij(g, naglowek, stopCzytaj_.fd())) return;
+        if (o.kroplaMs > 0 ? !wyslijKroplami(g, tresc, o.kroplaMs, stopCzytaj_.fd())
+                           : !wyslij(g, tresc, stopCzytaj_.fd())) {
+            return;
+        }
         if (o.wyslijTylko >= 0) {
             if (o.zerwij) {
                 zerwijPolaczenie(g);

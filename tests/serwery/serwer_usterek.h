@@ -27,6 +27,7 @@ struct Odpowiedz {
     bool zerwij = false;   // reset the connection (RST): at once when `wyslijTylko` is -1,
                            // else after those bytes
     int zwlokaMs = 0;      // wait this long before the answer
+    int kroplaMs = 0;      // send the body one byte at a time, this long apart; 0: at once
     std::string naglowki;  // further header lines, each ending in CR LF
 
     // A complete answer of `status` with `tresc`.

@@ -267,6 +267,54 @@ TEST_F(SilnikTest, OfflineAgainstAClosedPort) {
     EXPECT_EQ(uruchom(zamkniety), Stan::brakSieci);
 }
 
+// A descriptor trickled at a few bytes a second is abandoned once the idle limit passes, as a
+// silent one is: the run ends as without network.
+TEST_F(SilnikTest, ATrickleIsAbandonedAsASilence) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    SerwerUsterek lustro;
+    ASSERT_TRUE(lustro.dziala());
+    wgraj(lustro);
+    Odpowiedz kroplami = Odpowiedz::zwykla(200, czytajPlik(magazyn + "/wydanie-mac.txt"));
+    kroplami.kroplaMs = 100;
+    lustro.ustaw("/wydanie-mac.txt", kroplami);
+    ustawienia.siec.sekundyBezDanych = 2;
+    EXPECT_EQ(uruchom(lustro.adres()), Stan::brakSieciAleMozna);
+    EXPECT_EQ(lustro.ile("/wydanie-mac.txt"), 2);
+    EXPECT_EQ(ileLiniiLogu(log(), lustro.adres() + "wydanie-mac.txt: curl 28"), 2);
+}
+
+// Sets a variable of the process environment for the life of the object.
+class ZmiennaSrodowiska {
+  public:
+    ZmiennaSrodowiska(const char* nazwa, const std::string& wartosc) : nazwa_(nazwa) {
+        ::setenv(nazwa, wartosc.c_str(), 1);
+    }
+    ~ZmiennaSrodowiska() { ::unsetenv(nazwa_); }
+    ZmiennaSrodowiska(const ZmiennaSrodowiska&) = delete;
+    ZmiennaSrodowiska& operator=(const ZmiennaSrodowiska&) = delete;
+
+  private:
+    const char* nazwa_;
+};
+
+// With a proxy in the environment, loopback and local names are still reached directly; only
+// the remote address goes to the proxy.
+TEST_F(SilnikTest, LocalAddressesNeverGoThroughAProxy) {
+    SerwerUsterek posrednik;
+    ASSERT_TRUE(posrednik.dziala());
+    ZmiennaSrodowiska http("http_proxy", posrednik.adres());
+    ZmiennaSrodowiska https("https_proxy", posrednik.adres());
+    const std::string port = ":" + std::to_string(nginx->portHttp()) + "/";
+    EXPECT_EQ(silnik({"http://127.0.0.2" + port, "http://zimbrel-lokalny" + port,
+                      "http://zimbrel.local" + port, "https://zimbrel.example/"})
+                  ->aktualizuj(false, false, postep),
+              Stan::brakSieci);
+    EXPECT_EQ(posrednik.zadania(),
+              (std::vector<std::string>{"zimbrel.example:443", "zimbrel.example:443"}));
+}
+
 // The fault server serves the store; chunks of many small files, all answered slowly except the
 // first, which is damaged.
 class UsterkaTest : public SilnikTest {
@@ -320,6 +368,60 @@ TEST_F(UsterkaTest, ThreeDamagedAnswersAbandonTheQueue) {
     EXPECT_FALSE(fs::exists(dane + "/gra/.stan"));
     EXPECT_FALSE(fs::exists(dane + "/gra/m/101"));
 }
+
+// A mirror that damages every answer for one object of an update, before a sound one.
+struct UszkodzonyObiekt {
+    const char* nazwa;
+    bool spis;          // the manifest, else a chunk of the new file
+    Stan samLustrem;    // the damaging mirror alone, with the old release intact
+    const char* linia;  // the log line per damaged answer, followed by the digest
+};
+
+void PrintTo(const UszkodzonyObiekt& u, std::ostream* os) {
+    *os << u.nazwa;
+}
+
+class UszkodzonyObiektTest : public SilnikTest,
+                             public ::testing::WithParamInterface<UszkodzonyObiekt> {};
+
+TEST_P(UszkodzonyObiektTest, TheSoundMirrorServesItAndNeverLosesItsPlace) {
+    const UszkodzonyObiekt& p = GetParam();
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    noweZadania();
+    poloz("data/nowy.bin", losowe(300000, 3));
+    WynikWydania w = wydajZrodlo(2);
+    const Kawalek nowy = spisWydania(magazyn, w).at("data/nowy.bin").kawalki.at(0);
+    const std::string skrot = p.spis ? w.wydanie.spis : nowy.sha;
+    const std::string sciezka = p.spis ? "/" + sciezkaSpisu(w.wydanie.spis, w.wydanie.spisSpakowany)
+                                       : "/" + sciezkaKawalka(nowy);
+    SerwerUsterek lustro;
+    ASSERT_TRUE(lustro.dziala());
+    wgraj(lustro);
+    lustro.ustaw(sciezka,
+                 Odpowiedz::zwykla(200, std::string(czytajPlik(magazyn + sciezka).size(), 'x')));
+
+    EXPECT_EQ(uruchom(lustro.adres()), p.samLustrem);
+    EXPECT_EQ(silnik({})->numer(), 1);
+    const int przed = ileLiniiLogu(log(), p.linia + skrot);
+    EXPECT_GE(przed, 1);
+
+    auto a = silnik({lustro.adres(), nginx->adresHttps()});
+    EXPECT_EQ(a->aktualizuj(false, true, postep), Stan::gotowe);
+    zgodnyZeZrodlem();
+    EXPECT_EQ(ileLiniiLogu(log(), p.linia + skrot), przed + 1);
+    EXPECT_EQ(a->siec.dobry(), 1);  // sound answers from the first came later, yet it stays
+    auto zNginx = noweZadania();
+    EXPECT_EQ(std::count(zNginx.begin(), zNginx.end(), sciezka), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Przypadki, UszkodzonyObiektTest,
+    ::testing::Values(UszkodzonyObiekt{"Manifest", true, Stan::brakSieciAleMozna,
+                                       "uszkodzony spis "},
+                      UszkodzonyObiekt{"Chunk", false, Stan::brakSieci, "uszkodzony kawałek "}),
+    [](const auto& i) { return std::string(i.param.nazwa); });
 
 TEST_F(SilnikTest, StopMidDownloadThenTheNextRunReusesTheCopies) {
     poloz("data/duzy.pak", losowe(6 << 20, 7));
