@@ -106,7 +106,10 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
         Obiekt pobrany =
             pobierzObiekt(siec, sciezkaSpisu(cel.skrot, cel.spakowane), kawalekSpisu(cel),
                           przebiegowSpisu, probNaAdres(siec), "uszkodzony spis " + cel.skrot);
-        if (!pobrany.dane) return bezSieci();  // damaged as not fetched
+        // Damaged by every address: the release cannot be trusted, so no play is offered.
+        if (!pobrany.dane) {
+            return pobrany.brak == BrakObiektu::niePobrany ? bezSieci() : Stan::brakSieci;
+        }
         przebieg.tekst = std::move(*pobrany.dane);
     }
     auto mapa = czytajSpis(przebieg.tekst);

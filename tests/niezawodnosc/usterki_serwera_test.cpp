@@ -60,7 +60,7 @@ const Usterka usterki[] = {
      Stan::brakSieciAleMozna},
     {"ManifestWrongDigest", "manifest: other bytes of the right length", Gdzie::spis,
      [](const std::string& d) { return std::vector{Odpowiedz::zwykla(200, inne(d))}; },
-     Stan::brakSieciAleMozna},
+     Stan::brakSieci},
     {"ManifestShortOnce", "manifest: body cut short by a reset once, then sound", Gdzie::spis,
      [](const std::string& d) {
          Odpowiedz o = Odpowiedz::zatrzymana(d, static_cast<std::int64_t>(d.size() / 2));
