@@ -8,6 +8,7 @@
 #include "engine/planowanie.h"
 #include "engine/program_startowy.h"
 #include "engine/stan_lokalny.h"
+#include "platform/blokada.h"
 #include "platform/miejsce.h"
 #include "platform/proces.h"
 #include "release/uklad_magazynu.h"
@@ -54,9 +55,11 @@ Aktualizacja::Aktualizacja(const std::string& folder, std::vector<std::string> a
                            UstawieniaSilnika ustawienia)
     : gra(folder + "/gra/"),
       program(folder + "/program"),
+      blokada(folder + "/.blokada"),
       siec(ustawienia.siec),
       graDziala_(std::move(graDziala)),
       adresy_(std::move(adresy)),
+      znak_(znakStanu(gra)),
       zainstalowane_(wczytajZainstalowane(gra)),
       stalyAdres_(stalyAdres),
       ustawienia_(std::move(ustawienia)) {
@@ -72,6 +75,21 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
     postep.ustawB(0);
     postep.ustawC(0);
 
+    // A folder whose lock file cannot be had (read-only) is updated unlocked: nothing there
+    // can be written by another run either.
+    utworzFoldery(folderNadrzedny(blokada));
+    auto zamek = platforma::Blokada::zajmij(blokada, [this] { return siec.stop(); });
+    if (!zamek && siec.stop()) return Stan::brakSieci;
+    if (znakStanu(gra) != znak_) {
+        znak_ = znakStanu(gra);
+        zainstalowane_ = wczytajZainstalowane(gra);
+    }
+    Stan s = uruchom(napraw, bezProgramu, postep);
+    znak_ = znakStanu(gra);
+    return s;
+}
+
+Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
     // The target: the release, or the installed one when the server offers an older release
     // or a repair runs without network.
     Przebieg przebieg;

@@ -1,5 +1,6 @@
 #include "engine/zapis_stanu.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/stan_lokalny.h"
@@ -7,6 +8,18 @@
 #include "shared/skrot.h"
 
 namespace zimbrel {
+namespace {
+
+ZnakStanu::Wersja wersja(const std::string& sciezka) {
+    struct stat s {};
+    if (::lstat(sciezka.c_str(), &s) != 0) return {};
+    auto ns = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    return {true, s.st_dev, s.st_ino, s.st_size, ns(s.st_mtim), ns(s.st_ctim)};
+}
+
+}  // namespace
 
 Zainstalowane wczytajZainstalowane(const std::string& gra) {
     Zainstalowane z;
@@ -42,6 +55,10 @@ std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const s
     if (!zapiszAtomowo(gra + ".spis", tekst, 0644)) return std::nullopt;
     if (!zapiszAtomowo(gra + ".stan", stan, 0644)) return std::nullopt;
     return Zainstalowane{numer, tekst, mapa, std::move(nowe), adresy};
+}
+
+ZnakStanu znakStanu(const std::string& gra) {
+    return {wersja(gra + ".spis"), wersja(gra + ".stan")};
 }
 
 }  // namespace zimbrel

@@ -35,4 +35,20 @@ std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const s
                                                  const Spis& mapa, std::int64_t numer,
                                                  const std::vector<std::string>& adresy);
 
+// Which versions of ".spis" and ".stan" lie in the game folder: differs after either was
+// rewritten or removed, so a run can tell that another process changed the state.
+struct ZnakStanu {
+    struct Wersja {
+        bool jest = false;
+        std::uint64_t urzadzenie = 0, wezel = 0;
+        std::int64_t ile = 0, zmiana = 0, status = 0;
+        friend bool operator==(const Wersja&, const Wersja&) = default;
+    };
+    Wersja spis, stan;
+    friend bool operator==(const ZnakStanu&, const ZnakStanu&) = default;
+};
+
+// The current versions of the state files of `gra`; reads metadata only.
+ZnakStanu znakStanu(const std::string& gra);
+
 }  // namespace zimbrel
