@@ -114,7 +114,7 @@ Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
     if (!spis().empty() && skrotDanych(spisTekst()) == cel.skrot) {
         if (!napraw && sladyZgodne()) {
             if (cel.zWydania && cel.numer != numer()) {
-                zapiszStan(spisTekst(), spis(), cel.numer, cel.adresy);
+                zapiszStan(spisTekst(), spis(), cel.numer, cel.adresy, &slady());
             }
             return Stan::gotowe;
         }
@@ -156,6 +156,7 @@ Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep&
     }
 
     const Cel& cel = przebieg.cel;
+    Slady slady = std::move(plan.slady);
     Stan s = odbuduj({
         .gra = gra,
         .mapa = przebieg.mapa,
@@ -166,9 +167,12 @@ Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep&
         .siec = siec,
         .graDziala = graDziala_,
         .postep = postep,
+        .slady = &slady,
     });
     if (s != Stan::gotowe) return s;
-    if (!zapiszStan(przebieg.tekst, przebieg.mapa, cel.numer, cel.adresy)) return Stan::bladPlikow;
+    if (!zapiszStan(przebieg.tekst, przebieg.mapa, cel.numer, cel.adresy, &slady)) {
+        return Stan::bladPlikow;
+    }
     loguj("gra gotowa, wydanie " + std::to_string(cel.numer));
     return Stan::gotowe;
 }
@@ -198,8 +202,8 @@ bool Aktualizacja::sladyZgodne() const {
 }
 
 bool Aktualizacja::zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,
-                              const std::vector<std::string>& adresy) {
-    auto nowe = zapiszZainstalowane(gra, tekst, mapa, numer, adresy);
+                              const std::vector<std::string>& adresy, const Slady* slady) {
+    auto nowe = zapiszZainstalowane(gra, tekst, mapa, numer, adresy, slady);
     if (!nowe) return false;
     zainstalowane_ = std::move(*nowe);
     return true;

@@ -69,12 +69,13 @@ class Aktualizacja {
     // file's current fingerprint equals it. Reads metadata only; an empty manifest passes.
     bool sladyZgodne() const;
 
-    // Saves the state: fingerprints every file of `mapa` (false, with nothing written, when one
-    // is missing or not a regular file), deletes ".stan", writes `tekst` to ".spis" and then the
-    // new ".stan", both atomically. True when both were written; the installed-release fields
-    // then describe the new state.
+    // Saves the state: fingerprints every file of `mapa` from `slady` (taken when its bytes
+    // were verified or placed) or, without it, from the file now (false, with nothing written,
+    // when one is missing or not a regular file), deletes ".stan", writes `tekst` to ".spis"
+    // and then the new ".stan", both atomically. True when both were written; the
+    // installed-release fields then describe the new state.
     bool zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,
-                    const std::vector<std::string>& adresy);
+                    const std::vector<std::string>& adresy, const Slady* slady = nullptr);
 
   private:
     // The run itself, under the lock.

@@ -42,11 +42,17 @@ Zainstalowane wczytajZainstalowane(const std::string& gra) {
 
 std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
                                                  const Spis& mapa, std::int64_t numer,
-                                                 const std::vector<std::string>& adresy) {
+                                                 const std::vector<std::string>& adresy,
+                                                 const Slady* znane) {
     std::string stan = naglowekStanu(numer, skrotDanych(tekst), adresy);
     Slady nowe;
     for (const auto& [sciezka, plik] : mapa) {
-        auto slad = sladPliku(gra + sciezka);
+        std::optional<Slad> slad;
+        if (!znane) {
+            slad = sladPliku(gra + sciezka);
+        } else if (auto z = znane->find(sciezka); z != znane->end()) {
+            slad = z->second;
+        }
         if (!slad) return std::nullopt;
         nowe[sciezka] = *slad;
         stan += liniaSladu(sciezka, *slad);

@@ -27,13 +27,15 @@ struct Zainstalowane {
 // alone, with `numer` 0 and no fingerprints.
 Zainstalowane wczytajZainstalowane(const std::string& gra);
 
-// Saves the state of release `numer` with the manifest `tekst` (parsed: `mapa`): fingerprints
-// every file of `mapa` (nothing, with nothing written, when one is missing or not a regular
-// file), deletes ".stan", writes `tekst` to ".spis" and then the new ".stan" with `adresy`,
-// both atomically. The new installed release when both were written, else nothing.
+// Saves the state of release `numer` with the manifest `tekst` (parsed: `mapa`): takes the
+// fingerprint of every file of `mapa` from `znane`, or, without it, of the file itself (nothing,
+// with nothing written, when one is missing, not a regular file, or absent from `znane`),
+// deletes ".stan", writes `tekst` to ".spis" and then the new ".stan" with `adresy`, both
+// atomically. The new installed release when both were written, else nothing.
 std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
                                                  const Spis& mapa, std::int64_t numer,
-                                                 const std::vector<std::string>& adresy);
+                                                 const std::vector<std::string>& adresy,
+                                                 const Slady* znane = nullptr);
 
 // Which versions of ".spis" and ".stan" lie in the game folder: differs after either was
 // rewritten or removed, so a run can tell that another process changed the state.

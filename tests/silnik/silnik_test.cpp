@@ -267,6 +267,36 @@ TEST_F(SilnikTest, OfflineAgainstAClosedPort) {
     EXPECT_EQ(uruchom(zamkniety), Stan::brakSieci);
 }
 
+// A file changed while the run downloads another keeps the fingerprint it had when it was
+// judged, so the next run checks it again instead of trusting it.
+TEST_F(SilnikTest, AFileChangedDuringTheRunIsCheckedAgain) {
+    poloz("a.txt", "pierwotna tresc\n");
+    poloz("b.bin", losowe(5000, 1));
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    poloz("b.bin", losowe(5000, 2));
+    WynikWydania w = wydajZrodlo(2);
+    SerwerUsterek usterek;
+    ASSERT_TRUE(usterek.dziala());
+    wgraj(usterek);
+    std::string kawalek = "/" + sciezkaKawalka(spisWydania(magazyn, w).at("b.bin").kawalki.at(0));
+    Odpowiedz zwloka = Odpowiedz::zwykla(200, czytajPlik(magazyn + kawalek));
+    zwloka.zwlokaMs = 1000;
+    usterek.ustaw(kawalek, zwloka);
+
+    auto wynik = std::async(std::launch::async, [&] { return uruchom(usterek.adres()); });
+    for (int i = 0; i < 1000 && usterek.ile(kawalek) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(usterek.ile(kawalek), 1);
+    zapiszPlik(dane + "/gra/a.txt", "zmieniona tresc\n");  // the same size
+    EXPECT_EQ(wynik.get(), Stan::gotowe);
+    EXPECT_FALSE(silnik({})->sladyZgodne());
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    zgodnyZeZrodlem();
+    EXPECT_TRUE(silnik({})->sladyZgodne());
+}
+
 // The fault server serves the store; chunks of many small files, all answered slowly except the
 // first, which is damaged.
 class UsterkaTest : public SilnikTest {
