@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "engine/obiekt.h"
 #include "engine/odbudowa.h"
 #include "engine/planowanie.h"
@@ -56,6 +58,7 @@ Aktualizacja::Aktualizacja(const std::string& folder, std::vector<std::string> a
     : gra(folder + "/gra/"),
       program(folder + "/program"),
       blokada(folder + "/.blokada"),
+      wydania(folder + "/.wydanie"),
       siec(ustawienia.siec),
       graDziala_(std::move(graDziala)),
       adresy_(std::move(adresy)),
@@ -95,12 +98,13 @@ Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
     Przebieg przebieg;
     Cel& cel = przebieg.cel;
     std::optional<Wydanie> wydanie = pobierzWydanie(siec);
+    const std::int64_t najwyzsze = std::max(numer(), wczytajNajwyzsze(wydania));
     if (!wydanie) {
         if (!napraw || spis().empty()) return bezSieci();
         cel = celZainstalowany();
-    } else if (wydanie->numer < numer()) {
+    } else if (wydanie->numer < najwyzsze) {
         loguj("serwer podał starsze wydanie " + std::to_string(wydanie->numer) + ", zostaje " +
-              std::to_string(numer()));
+              std::to_string(numer() > 0 ? numer() : najwyzsze));
         cel = celZainstalowany();
     } else {
         cel = celWydania(*wydanie);
@@ -113,7 +117,7 @@ Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
     // The manifest: the installed one when it is the target's, else fetched and checked.
     if (!spis().empty() && skrotDanych(spisTekst()) == cel.skrot) {
         if (!napraw && sladyZgodne()) {
-            if (cel.zWydania && cel.numer != numer()) {
+            if (cel.zWydania && cel.numer != numer() && zapiszNajwyzsze(wydania, cel.numer)) {
                 zapiszStan(spisTekst(), spis(), cel.numer, cel.adresy, &slady());
             }
             return Stan::gotowe;
@@ -155,7 +159,15 @@ Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep&
         return *plan.koniec;
     }
 
+    // The accepted number is kept before anything removes ".stan", which would forget it.
     const Cel& cel = przebieg.cel;
+    BladZapisu blad;
+    if (!zapiszNajwyzsze(wydania, cel.numer, &blad)) {
+        loguj(std::string(blad.krok == BladZapisu::tworzenie ? "nie można utworzyć "
+                                                             : "nie można zapisać ") +
+              ".wydanie, błąd " + std::to_string(blad.errnoBledu));
+        return Stan::bladPlikow;
+    }
     Slady slady = std::move(plan.slady);
     Stan s = odbuduj({
         .gra = gra,

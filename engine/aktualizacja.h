@@ -54,6 +54,7 @@ class Aktualizacja {
     const std::string gra;      // B + "/gra/"
     const std::string program;  // B + "/program"
     const std::string blokada;  // B + "/.blokada", locked for the whole of a run
+    const std::string wydania;  // B + "/.wydanie", the highest release number ever accepted
     Siec siec;                  // the controller raises its stop flag at termination
 
     // The installed release number; 0: nothing installed is recorded.

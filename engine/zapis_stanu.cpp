@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+
 #include "engine/stan_lokalny.h"
 #include "shared/plik.h"
 #include "shared/skrot.h"
@@ -65,6 +68,21 @@ std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const s
 
 ZnakStanu znakStanu(const std::string& gra) {
     return {wersja(gra + ".spis"), wersja(gra + ".stan")};
+}
+
+std::int64_t wczytajNajwyzsze(const std::string& plik) {
+    auto tekst = czytajCalyPlik(plik, 64);
+    std::int64_t numer = 0;
+    if (!tekst ||
+        std::from_chars(tekst->data(), tekst->data() + tekst->size(), numer).ec != std::errc()) {
+        return 0;
+    }
+    return std::max<std::int64_t>(numer, 0);
+}
+
+bool zapiszNajwyzsze(const std::string& plik, std::int64_t numer, BladZapisu* blad) {
+    if (numer <= wczytajNajwyzsze(plik)) return true;
+    return zapiszAtomowo(plik, std::to_string(numer) + "\n", 0644, blad);
 }
 
 }  // namespace zimbrel

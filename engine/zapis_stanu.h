@@ -8,6 +8,7 @@
 
 #include "engine/slad.h"
 #include "release/spis.h"
+#include "shared/plik.h"
 
 namespace zimbrel {
 
@@ -52,5 +53,13 @@ struct ZnakStanu {
 
 // The current versions of the state files of `gra`; reads metadata only.
 ZnakStanu znakStanu(const std::string& gra);
+
+// The highest release number ever accepted, kept in the file `plik`; 0 when it is missing or
+// unreadable.
+std::int64_t wczytajNajwyzsze(const std::string& plik);
+
+// Raises the number in `plik` to `numer`, atomically; a lower or equal number leaves it. True
+// when the file now holds at least `numer`; else `blad` (may be null) says why.
+bool zapiszNajwyzsze(const std::string& plik, std::int64_t numer, BladZapisu* blad = nullptr);
 
 }  // namespace zimbrel

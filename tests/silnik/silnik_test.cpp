@@ -267,6 +267,25 @@ TEST_F(SilnikTest, OfflineAgainstAClosedPort) {
     EXPECT_EQ(uruchom(zamkniety), Stan::brakSieci);
 }
 
+// A replayed older descriptor is refused even when the state file is gone, as it is while new
+// files move into place: the highest number accepted is kept apart from it.
+TEST_F(SilnikTest, ReplayedOlderDescriptorWithTheStateGone) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    std::string stary = czytajPlik(magazyn + "/wydanie-mac.txt");
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    poloz("data/maly.txt", "wydanie drugie\n");
+    wydajZrodlo(2);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+
+    fs::remove(dane + "/gra/.stan");
+    zapiszPlik(magazyn + "/wydanie-mac.txt", stary);
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    EXPECT_EQ(ileLiniiLogu(log(), "serwer podał starsze wydanie 1, zostaje 2"), 1);
+    zgodnyZeZrodlem();
+    EXPECT_EQ(czytajPlik(dane + "/gra/data/maly.txt"), "wydanie drugie\n");
+}
+
 // A file changed while the run downloads another keeps the fingerprint it had when it was
 // judged, so the next run checks it again instead of trusting it.
 TEST_F(SilnikTest, AFileChangedDuringTheRunIsCheckedAgain) {
