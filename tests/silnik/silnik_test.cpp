@@ -236,6 +236,10 @@ TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
     EXPECT_EQ(silnik({})->numer(), 5);
     EXPECT_EQ(sladPliku(dane + "/gra/data/duzy.pak"), slad);
     std::string stan = czytajPlik(dane + "/gra/.stan");
+    // The same release again: nothing is rewritten, not even the state.
+    auto zapisany = sladPliku(dane + "/gra/.stan");
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    EXPECT_EQ(sladPliku(dane + "/gra/.stan"), zapisany);
 
     // The server goes back to release 3: logged, the installed release stays and is not saved.
     wydajZrodlo(3, {}, true);
@@ -284,6 +288,40 @@ TEST_F(SilnikTest, ReplayedOlderDescriptorWithTheStateGone) {
     EXPECT_EQ(ileLiniiLogu(log(), "serwer podał starsze wydanie 1, zostaje 2"), 1);
     zgodnyZeZrodlem();
     EXPECT_EQ(czytajPlik(dane + "/gra/data/maly.txt"), "wydanie drugie\n");
+}
+
+// A signed descriptor numbered 0 is no release: the run ends as one without network.
+TEST_F(SilnikTest, ReleaseNumberZeroIsNoRelease) {
+    zrodloStandardowe();
+    WynikWydania w = wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI, nullptr);
+    ASSERT_TRUE(klucz);
+    Wydanie zero = w.wydanie;
+    zero.numer = 0;
+    nginx->dodajPlik("wydanie-mac.txt", tekstWydania(zero, *klucz));
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::brakSieciAleMozna);
+    EXPECT_EQ(silnik({})->numer(), 1);
+}
+
+// A stop while the files are verified ends the run as one without network, with no state
+// written.
+TEST_F(SilnikTest, StopDuringVerificationEndsBrakSieci) {
+    poloz("duzy.bin", std::string(std::size_t{96} << 20, 'a'));
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    fs::remove(dane + "/gra/.stan");  // no fingerprints: every file is read
+    auto a = silnik({nginx->adresHttps()});
+    postep.ustawA(0);  // the installation ended in phase 3 too
+    auto wynik =
+        std::async(std::launch::async, [&] { return a->aktualizuj(false, false, postep); });
+    while (postep.a() != 3 &&
+           wynik.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        std::this_thread::yield();
+    }
+    a->siec.ustawStop(true);
+    EXPECT_EQ(wynik.get(), Stan::brakSieci);
+    EXPECT_FALSE(fs::exists(dane + "/gra/.stan"));
 }
 
 // A file changed while the run downloads another keeps the fingerprint it had when it was
