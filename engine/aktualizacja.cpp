@@ -3,11 +3,14 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "engine/obiekt.h"
 #include "engine/odbudowa.h"
 #include "engine/planowanie.h"
 #include "engine/program_startowy.h"
 #include "engine/stan_lokalny.h"
+#include "platform/blokada.h"
 #include "platform/miejsce.h"
 #include "platform/proces.h"
 #include "release/uklad_magazynu.h"
@@ -54,9 +57,12 @@ Aktualizacja::Aktualizacja(const std::string& folder, std::vector<std::string> a
                            UstawieniaSilnika ustawienia)
     : gra(folder + "/gra/"),
       program(folder + "/program"),
+      blokada(folder + "/.blokada"),
+      wydania(folder + "/.wydanie"),
       siec(ustawienia.siec),
       graDziala_(std::move(graDziala)),
       adresy_(std::move(adresy)),
+      znak_(znakStanu(gra)),
       zainstalowane_(wczytajZainstalowane(gra)),
       stalyAdres_(stalyAdres),
       ustawienia_(std::move(ustawienia)) {
@@ -73,17 +79,33 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
     postep.ustawB(0);
     postep.ustawC(0);
 
+    // A folder whose lock file cannot be had (read-only) is updated unlocked: nothing there
+    // can be written by another run either.
+    utworzFoldery(folderNadrzedny(blokada));
+    auto zamek = platforma::Blokada::zajmij(blokada, [this] { return siec.stop(); });
+    if (!zamek && siec.stop()) return Stan::brakSieci;
+    if (znakStanu(gra) != znak_) {
+        znak_ = znakStanu(gra);
+        zainstalowane_ = wczytajZainstalowane(gra);
+    }
+    Stan s = uruchom(napraw, bezProgramu, postep);
+    znak_ = znakStanu(gra);
+    return s;
+}
+
+Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
     // The target: the release, or the installed one when the server offers an older release
     // or a repair runs without network.
     Przebieg przebieg;
     Cel& cel = przebieg.cel;
     std::optional<Wydanie> wydanie = pobierzWydanie(siec);
+    const std::int64_t najwyzsze = std::max(numer(), wczytajNajwyzsze(wydania));
     if (!wydanie) {
         if (!napraw || spis().empty()) return bezSieci();
         cel = celZainstalowany();
-    } else if (wydanie->numer < numer()) {
+    } else if (wydanie->numer < najwyzsze) {
         loguj("serwer podał starsze wydanie " + std::to_string(wydanie->numer) + ", zostaje " +
-              std::to_string(numer()));
+              std::to_string(numer() > 0 ? numer() : najwyzsze));
         cel = celZainstalowany();
     } else {
         cel = celWydania(*wydanie);
@@ -96,8 +118,8 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
     // The manifest: the installed one when it is the target's, else fetched and checked.
     if (!spis().empty() && skrotDanych(spisTekst()) == cel.skrot) {
         if (!napraw && sladyZgodne()) {
-            if (cel.zWydania && cel.numer != numer()) {
-                zapiszStan(spisTekst(), spis(), cel.numer, cel.adresy);
+            if (cel.zWydania && cel.numer != numer() && zapiszNajwyzsze(wydania, cel.numer)) {
+                zapiszStan(spisTekst(), spis(), cel.numer, cel.adresy, &slady());
             }
             return Stan::gotowe;
         }
@@ -140,7 +162,16 @@ Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep&
         return *plan.koniec;
     }
 
+    // The accepted number is kept before anything removes ".stan", which would forget it.
     const Cel& cel = przebieg.cel;
+    BladZapisu blad;
+    if (!zapiszNajwyzsze(wydania, cel.numer, &blad)) {
+        loguj(std::string(blad.krok == BladZapisu::tworzenie ? "nie można utworzyć "
+                                                             : "nie można zapisać ") +
+              ".wydanie, błąd " + std::to_string(blad.errnoBledu));
+        return Stan::bladPlikow;
+    }
+    Slady slady = std::move(plan.slady);
     Stan s = odbuduj({
         .gra = gra,
         .mapa = przebieg.mapa,
@@ -151,9 +182,12 @@ Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep&
         .siec = siec,
         .graDziala = graDziala_,
         .postep = postep,
+        .slady = &slady,
     });
     if (s != Stan::gotowe) return s;
-    if (!zapiszStan(przebieg.tekst, przebieg.mapa, cel.numer, cel.adresy)) return Stan::bladPlikow;
+    if (!zapiszStan(przebieg.tekst, przebieg.mapa, cel.numer, cel.adresy, &slady)) {
+        return Stan::bladPlikow;
+    }
     loguj("gra gotowa, wydanie " + std::to_string(cel.numer));
     return Stan::gotowe;
 }
@@ -183,8 +217,8 @@ bool Aktualizacja::sladyZgodne() const {
 }
 
 bool Aktualizacja::zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,
-                              const std::vector<std::string>& adresy) {
-    auto nowe = zapiszZainstalowane(gra, tekst, mapa, numer, adresy);
+                              const std::vector<std::string>& adresy, const Slady* slady) {
+    auto nowe = zapiszZainstalowane(gra, tekst, mapa, numer, adresy, slady);
     if (!nowe) return false;
     zainstalowane_ = std::move(*nowe);
     return true;

@@ -46,11 +46,15 @@ class Aktualizacja {
     // One check, update or repair. `napraw` verifies every file by its digest and lets a run
     // without network repair from local data; `bezProgramu` skips the start-program check.
     // Writes the phase, amount and total into `postep`. Blocking; never on the main thread.
-    // The stop flag of `siec` ends it early (with brakSieci where it was looking).
+    // The stop flag of `siec` ends it early (with brakSieci where it was looking). One run at a
+    // time per base folder: a run waits for another process's run to end (brakSieci when
+    // stopped while waiting), then reads the state files again when that run changed them.
     Stan aktualizuj(bool napraw, bool bezProgramu, Postep& postep);
 
     const std::string gra;      // B + "/gra/"
     const std::string program;  // B + "/program"
+    const std::string blokada;  // B + "/.blokada", locked for the whole of a run
+    const std::string wydania;  // B + "/.wydanie", the highest release number ever accepted
     Siec siec;                  // the controller raises its stop flag at termination
 
     // The installed release number; 0: nothing installed is recorded.
@@ -66,14 +70,17 @@ class Aktualizacja {
     // file's current fingerprint equals it. Reads metadata only; an empty manifest passes.
     bool sladyZgodne() const;
 
-    // Saves the state: fingerprints every file of `mapa` (false, with nothing written, when one
-    // is missing or not a regular file), deletes ".stan", writes `tekst` to ".spis" and then the
-    // new ".stan", both atomically. True when both were written; the installed-release fields
-    // then describe the new state.
+    // Saves the state: fingerprints every file of `mapa` from `slady` (taken when its bytes
+    // were verified or placed) or, without it, from the file now (false, with nothing written,
+    // when one is missing or not a regular file), deletes ".stan", writes `tekst` to ".spis"
+    // and then the new ".stan", both atomically. True when both were written; the
+    // installed-release fields then describe the new state.
     bool zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,
-                    const std::vector<std::string>& adresy);
+                    const std::vector<std::string>& adresy, const Slady* slady = nullptr);
 
   private:
+    // The run itself, under the lock.
+    Stan uruchom(bool napraw, bool bezProgramu, Postep& postep);
     // The end of a run that cannot reach the server: brakSieciAleMozna when an installed
     // release passes the quick check, else brakSieci.
     Stan bezSieci() const;
@@ -85,6 +92,7 @@ class Aktualizacja {
     std::int64_t potrzeba_ = 0;
     std::function<bool()> graDziala_;
     std::vector<std::string> adresy_;
+    ZnakStanu znak_;  // the state files as this process last read or left them
     Zainstalowane zainstalowane_;
     bool stalyAdres_;
     UstawieniaSilnika ustawienia_;

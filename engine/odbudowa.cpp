@@ -188,6 +188,12 @@ Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, std::int64_t rozmiar) {
             return Stan::bladPlikow;
         }
         ::fchmod(kopia.uchwyt.fd(), trybPliku(kopia.sciezka));
+        // The fingerprint of the bytes just checked: a later change of the file shows.
+        if (o.slady) {
+            auto slad = sladPliku(kopia.uchwyt.fd());
+            if (!slad) return Stan::bladPlikow;
+            (*o.slady)[kopia.sciezka] = *slad;
+        }
         o.postep.dodaj(plik.ile);
     }
     return Stan::gotowe;

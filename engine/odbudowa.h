@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/slad.h"
 #include "engine/stan.h"
 #include "release/siec.h"
 #include "release/spis.h"
@@ -25,6 +26,8 @@ struct Odbudowa {
     Siec& siec;                                  // chunks come from it; its stop flag ends the work
     std::function<bool()> graDziala;             // none: the game never runs
     Postep& postep;
+    // Receives the fingerprint of every checked copy, taken from its descriptor; may be null.
+    Slady* slady = nullptr;
 };
 
 // Builds every copy P + ".nowy" (kept from an interrupted run when its chunks verify in place,

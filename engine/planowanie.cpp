@@ -18,11 +18,20 @@ Plan klasyfikuj(const std::string& gra, const Spis& cel, bool napraw, const Spis
             auto stary = spis.find(sciezka);
             auto slad = slady.find(sciezka);
             if (stary != spis.end() && slad != slady.end() && slad->second == *teraz) {
-                if (stary->second.sha != plik.sha) plan.doPobrania.push_back(sciezka);
+                if (stary->second.sha != plik.sha) {
+                    plan.doPobrania.push_back(sciezka);
+                } else {
+                    plan.slady.emplace_hint(plan.slady.end(), sciezka, *teraz);
+                }
                 continue;
             }
         }
-        (rozmiarDobry ? plan.doSprawdzenia : plan.doPobrania).push_back(sciezka);
+        if (!rozmiarDobry) {
+            plan.doPobrania.push_back(sciezka);
+            continue;
+        }
+        plan.doSprawdzenia.push_back(sciezka);
+        plan.slady.emplace_hint(plan.slady.end(), sciezka, *teraz);
     }
     return plan;
 }
@@ -39,7 +48,10 @@ bool sprawdzPliki(const std::string& gra, const Spis& cel, Plan& plan, const Zat
     postep.etap(3, sumaRozmiarow(cel, plan.doSprawdzenia));
     for (const auto& sciezka : plan.doSprawdzenia) {
         const Plik& plik = cel.at(sciezka);
-        if (skrotPliku(gra + sciezka, &stop) != plik.sha) plan.doPobrania.push_back(sciezka);
+        if (skrotPliku(gra + sciezka, &stop) != plik.sha) {
+            plan.doPobrania.push_back(sciezka);
+            plan.slady.erase(sciezka);
+        }
         postep.dodaj(plik.ile);
     }
     plan.doSprawdzenia.clear();
@@ -59,6 +71,7 @@ Decyzja zaplanuj(const Planowanie& p) {
     }
     d.rozmiar = sumaRozmiarow(p.mapa, plan.doPobrania);
     d.doPobrania = std::move(plan.doPobrania);
+    d.slady = std::move(plan.slady);
     std::int64_t potrzeba = potrzebneMiejsce(d.rozmiar);
     auto wolne = p.wolneMiejsce ? p.wolneMiejsce() : std::nullopt;
     if (wolne && *wolne > 0 && *wolne < potrzeba) {

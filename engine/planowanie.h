@@ -16,10 +16,12 @@
 namespace zimbrel {
 
 // Manifest paths in ascending order: files to rebuild, and files whose size is right but whose
-// content must be confirmed by digest.
+// content must be confirmed by digest; and the fingerprint, taken before any reading, of every
+// file that is not to be rebuilt.
 struct Plan {
     std::vector<std::string> doPobrania;
     std::vector<std::string> doSprawdzenia;
+    Slady slady;
 };
 
 // Classifies every file of `cel` from metadata alone. A missing file or one that is not a
@@ -31,7 +33,8 @@ Plan klasyfikuj(const std::string& gra, const Spis& cel, bool napraw, const Spis
                 const Slady& slady);
 
 // The verification pass: hashes every file of `plan.doSprawdzenia` in order and appends each
-// whose digest differs from `cel` to `plan.doPobrania`; the verify list is consumed. Progress:
+// whose digest differs from `cel` to `plan.doPobrania`, dropping its fingerprint; the verify
+// list is consumed. Progress:
 // phase 3 over the summed sizes, advanced file by file. Does nothing for an empty verify list.
 // False when the stop flag is raised at the end (every file hashed after it failed).
 bool sprawdzPliki(const std::string& gra, const Spis& cel, Plan& plan, const Zatrzymanie& stop,
@@ -67,6 +70,7 @@ struct Decyzja {
     std::vector<std::string> doPobrania;  // files to rebuild, in order
     std::int64_t rozmiar = 0;             // the sum of their target sizes
     std::int64_t potrzeba = 0;            // with brakMiejsca: the free space needed
+    Slady slady;  // of every file that stays, as taken before it was classified and verified
 };
 
 // Classifies and verifies every file of the target; then, when files must be rebuilt and the

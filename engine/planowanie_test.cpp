@@ -65,6 +65,10 @@ TEST_F(PlanowanieTest, ClassifiesByTheCheapestEvidence) {
     Plan plan = klasyfikuj(gra, cel, false, spis, slady);
     EXPECT_EQ(plan.doPobrania, (Lista{"brak", "folder", "krotki", "zmieniony"}));
     EXPECT_EQ(plan.doSprawdzenia, (Lista{"dotkniety", "obcy"}));
+    // Every file not to be rebuilt keeps the fingerprint it had when it was judged.
+    EXPECT_EQ(plan.slady, (Slady{{"a/rowny", *sladPliku(gra + "a/rowny")},
+                                 {"dotkniety", *sladPliku(gra + "dotkniety")},
+                                 {"obcy", *sladPliku(gra + "obcy")}}));
 
     // A repair reads every file of the right size, fingerprints notwithstanding.
     plan = klasyfikuj(gra, cel, true, spis, slady);
@@ -85,6 +89,7 @@ TEST_F(PlanowanieTest, VerificationKeepsGoodFilesAndAppendsBadOnes) {
     EXPECT_TRUE(sprawdzPliki(gra, cel, plan, stop, postep));
     EXPECT_EQ(plan.doPobrania, (Lista{"d", "b"}));
     EXPECT_TRUE(plan.doSprawdzenia.empty());
+    EXPECT_EQ(plan.slady, (Slady{{"a", *sladPliku(gra + "a")}, {"c", *sladPliku(gra + "c")}}));
     EXPECT_EQ(postep.a(), 3);
     EXPECT_EQ(postep.b(), 10);
     EXPECT_EQ(postep.c(), 10);

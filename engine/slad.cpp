@@ -26,4 +26,9 @@ std::optional<Slad> sladPliku(int folder, const char* sciezka) {
     return slad(::fstatat(folder, sciezka, &s, 0), s);
 }
 
+std::optional<Slad> sladPliku(int plik) {
+    struct stat s {};
+    return slad(::fstat(plik, &s), s);
+}
+
 }  // namespace zimbrel

@@ -28,4 +28,7 @@ std::optional<Slad> sladPliku(const std::string& sciezka);
 // kernel the walk down to that folder for every file.
 std::optional<Slad> sladPliku(int folder, const char* sciezka);
 
+// The same for the open file `plik` (a descriptor).
+std::optional<Slad> sladPliku(int plik);
+
 }  // namespace zimbrel

@@ -1,12 +1,28 @@
 #include "engine/zapis_stanu.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
 
 #include "engine/stan_lokalny.h"
 #include "shared/plik.h"
 #include "shared/skrot.h"
 
 namespace zimbrel {
+namespace {
+
+ZnakStanu::Wersja wersja(const std::string& sciezka) {
+    struct stat s {};
+    if (::lstat(sciezka.c_str(), &s) != 0) return {};
+    auto ns = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    return {true, s.st_dev, s.st_ino, s.st_size, ns(s.st_mtim), ns(s.st_ctim)};
+}
+
+}  // namespace
 
 Zainstalowane wczytajZainstalowane(const std::string& gra) {
     Zainstalowane z;
@@ -29,11 +45,17 @@ Zainstalowane wczytajZainstalowane(const std::string& gra) {
 
 std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
                                                  const Spis& mapa, std::int64_t numer,
-                                                 const std::vector<std::string>& adresy) {
+                                                 const std::vector<std::string>& adresy,
+                                                 const Slady* znane) {
     std::string stan = naglowekStanu(numer, skrotDanych(tekst), adresy);
     Slady nowe;
     for (const auto& [sciezka, plik] : mapa) {
-        auto slad = sladPliku(gra + sciezka);
+        std::optional<Slad> slad;
+        if (!znane) {
+            slad = sladPliku(gra + sciezka);
+        } else if (auto z = znane->find(sciezka); z != znane->end()) {
+            slad = z->second;
+        }
         if (!slad) return std::nullopt;
         nowe[sciezka] = *slad;
         stan += liniaSladu(sciezka, *slad);
@@ -42,6 +64,25 @@ std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const s
     if (!zapiszAtomowo(gra + ".spis", tekst, 0644)) return std::nullopt;
     if (!zapiszAtomowo(gra + ".stan", stan, 0644)) return std::nullopt;
     return Zainstalowane{numer, tekst, mapa, std::move(nowe), adresy};
+}
+
+ZnakStanu znakStanu(const std::string& gra) {
+    return {wersja(gra + ".spis"), wersja(gra + ".stan")};
+}
+
+std::int64_t wczytajNajwyzsze(const std::string& plik) {
+    auto tekst = czytajCalyPlik(plik, 64);
+    std::int64_t numer = 0;
+    if (!tekst ||
+        std::from_chars(tekst->data(), tekst->data() + tekst->size(), numer).ec != std::errc()) {
+        return 0;
+    }
+    return std::max<std::int64_t>(numer, 0);
+}
+
+bool zapiszNajwyzsze(const std::string& plik, std::int64_t numer, BladZapisu* blad) {
+    if (numer <= wczytajNajwyzsze(plik)) return true;
+    return zapiszAtomowo(plik, std::to_string(numer) + "\n", 0644, blad);
 }
 
 }  // namespace zimbrel

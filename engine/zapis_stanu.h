@@ -8,6 +8,7 @@
 
 #include "engine/slad.h"
 #include "release/spis.h"
+#include "shared/plik.h"
 
 namespace zimbrel {
 
@@ -27,12 +28,38 @@ struct Zainstalowane {
 // alone, with `numer` 0 and no fingerprints.
 Zainstalowane wczytajZainstalowane(const std::string& gra);
 
-// Saves the state of release `numer` with the manifest `tekst` (parsed: `mapa`): fingerprints
-// every file of `mapa` (nothing, with nothing written, when one is missing or not a regular
-// file), deletes ".stan", writes `tekst` to ".spis" and then the new ".stan" with `adresy`,
-// both atomically. The new installed release when both were written, else nothing.
+// Saves the state of release `numer` with the manifest `tekst` (parsed: `mapa`): takes the
+// fingerprint of every file of `mapa` from `znane`, or, without it, of the file itself (nothing,
+// with nothing written, when one is missing, not a regular file, or absent from `znane`),
+// deletes ".stan", writes `tekst` to ".spis" and then the new ".stan" with `adresy`, both
+// atomically. The new installed release when both were written, else nothing.
 std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
                                                  const Spis& mapa, std::int64_t numer,
-                                                 const std::vector<std::string>& adresy);
+                                                 const std::vector<std::string>& adresy,
+                                                 const Slady* znane = nullptr);
+
+// Which versions of ".spis" and ".stan" lie in the game folder: differs after either was
+// rewritten or removed, so a run can tell that another process changed the state.
+struct ZnakStanu {
+    struct Wersja {
+        bool jest = false;
+        std::uint64_t urzadzenie = 0, wezel = 0;
+        std::int64_t ile = 0, zmiana = 0, status = 0;
+        friend bool operator==(const Wersja&, const Wersja&) = default;
+    };
+    Wersja spis, stan;
+    friend bool operator==(const ZnakStanu&, const ZnakStanu&) = default;
+};
+
+// The current versions of the state files of `gra`; reads metadata only.
+ZnakStanu znakStanu(const std::string& gra);
+
+// The highest release number ever accepted, kept in the file `plik`; 0 when it is missing or
+// unreadable.
+std::int64_t wczytajNajwyzsze(const std::string& plik);
+
+// Raises the number in `plik` to `numer`, atomically; a lower or equal number leaves it. True
+// when the file now holds at least `numer`; else `blad` (may be null) says why.
+bool zapiszNajwyzsze(const std::string& plik, std::int64_t numer, BladZapisu* blad = nullptr);
 
 }  // namespace zimbrel

@@ -55,7 +55,8 @@ inline void kopiujDrzewo(const std::string& z, const std::string& na, bool czasy
 
 // The update driver of this build as a child process, stdout to a file, stderr discarded;
 // `srodowisko` ("NAME=value") adds to the environment or replaces a variable of that name;
-// `limitPlikow`, when not 0, is its open-file limit (soft and hard).
+// `limitPlikow`, when not 0, is its open-file limit (soft and hard); stdout goes to `wyjscie`,
+// by default beside the data folder.
 // The destructor kills it and reaps it if it still runs.
 class Sterownik {
   public:
@@ -67,8 +68,8 @@ class Sterownik {
 
     Sterownik(const std::string& dane, const std::string& adres, const std::string& ca,
               const std::vector<std::string>& srodowisko = {}, bool napraw = false,
-              rlim_t limitPlikow = 0)
-        : wyjscie_(dane + ".wyjscie"),
+              rlim_t limitPlikow = 0, const std::string& wyjscie = {})
+        : wyjscie_(wyjscie.empty() ? dane + ".wyjscie" : wyjscie),
           proces_(uruchomienie(dane, adres, ca, srodowisko, napraw, limitPlikow, wyjscie_)) {}
 
     // SIGKILL now; false when the process had already ended by itself.

@@ -259,5 +259,65 @@ TEST_F(UsterkiSerwera, DamagingMirrorsGiveWayToEachOther) {
     if (!HasFailure()) tabela.zapisz();
 }
 
+// A replayed older signed descriptor after release 2 was installed, with the state that would
+// have refused it gone: only ".stan", as while new files move into place, or both state files.
+struct Powtorka {
+    const char* nazwa;
+    const char* opis;
+    bool bezSpisu;  // ".spis" gone as well
+    Stan oczekiwany;
+};
+
+void PrintTo(const Powtorka& p, std::ostream* os) {
+    *os << p.nazwa;
+}
+
+class StarszeWydanie : public WProcesie, public ::testing::WithParamInterface<Powtorka> {
+  protected:
+    void SetUp() override {
+        WProcesie::SetUp();
+        if (!gotowe()) return;
+        stary = czytajPlik(w.magazyn + "/wydanie-mac.txt");
+        ASSERT_EQ(w.wydajZ(w.zrodlo2, 2), "");
+        ASSERT_EQ(aktualizuj({w.nginx->adresHttps()}, ustawienia), Stan::gotowe);
+    }
+    std::string stary;  // release 1's descriptor
+};
+
+TEST_P(StarszeWydanie, IsRefusedAndTheInstalledReleaseStays) {
+    const Powtorka& p = GetParam();
+    fs::remove(dane + "/gra/.stan");
+    if (p.bezSpisu) fs::remove(dane + "/gra/.spis");
+    SerwerUsterek s;
+    ASSERT_TRUE(s.dziala());
+    for (const auto& [sciezka, t] : plikiFolderu(w.magazyn))
+        s.ustaw("/" + sciezka, Odpowiedz::zwykla(200, t));
+    s.ustaw("/wydanie-mac.txt", Odpowiedz::zwykla(200, stary));
+
+    Stan stan = aktualizuj({s.adres()}, ustawienia);
+    EXPECT_EQ(stan, p.oczekiwany) << nazwaStanu(stan);
+    EXPECT_EQ(ileLiniiLogu(log(), "serwer podał starsze wydanie 1, zostaje 2"), 1);
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
+    EXPECT_EQ(aktualizuj({w.nginx->adresHttps()}, ustawienia), Stan::gotowe);
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
+
+    Wyniki tabela(std::string("serwer-") + p.nazwa);
+    tabela.wiersz("Server fault", p.opis, 1,
+                  "held: refused, " + std::string(nazwaStanu(p.oczekiwany)) +
+                      ", release 2 kept; next sound run complete");
+    if (!HasFailure()) tabela.zapisz();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Powtorki, StarszeWydanie,
+    ::testing::Values(Powtorka{"ReplayStateGone",
+                               "release descriptor: an older signed one replayed, state file gone",
+                               false, Stan::gotowe},
+                      Powtorka{"ReplayNothingRecorded",
+                               "release descriptor: an older signed one replayed, both state "
+                               "files gone",
+                               true, Stan::brakSieci}),
+    [](const auto& i) { return std::string(i.param.nazwa); });
+
 }  // namespace
 }  // namespace zimbrel

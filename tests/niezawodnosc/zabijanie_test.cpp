@@ -246,5 +246,49 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
     if (!HasFailure()) tabela.zapisz();
 }
 
+// Two runs on one data folder started together, as a double click does, over rounds of the
+// same update; in every other round the first is killed part way. A run that reports gotowe
+// leaves the new release complete, and the state the runs leave is exact.
+TEST_F(Zabijanie, TwoRunsRacing) {
+    const int rund = 6;
+    int zabitych = 0;
+    double czas = 0;
+    for (int i = 0; i < rund; ++i) {
+        std::string dane = w.tmp / ("wyscig" + std::to_string(i));
+        kopiujDrzewo(w.wzor, dane, i % 3 != 2);
+        Sterownik pierwszy(dane, w.nginx->adresHttps(), w.nginx->plikCA());
+        Sterownik drugi(dane, w.nginx->adresHttps(), w.nginx->plikCA(), {}, false, 0,
+                        dane + ".wyjscie2");
+        bool zabij = i % 2 == 1;
+        if (zabij) {
+            std::this_thread::sleep_for(czas * (i / static_cast<double>(rund)) *
+                                        std::chrono::seconds(1));
+            zabitych += pierwszy.zabij();
+        }
+        auto a = pierwszy.czekaj();
+        auto b = drugi.czekaj();
+        if (!zabij) czas = std::max({czas, pierwszy.czas().count(), drugi.czas().count()});
+        std::string runda = "round " + std::to_string(i);
+        EXPECT_EQ(b.stan, "gotowe") << runda;
+        if (!a.zabity) EXPECT_EQ(a.stan, "gotowe") << runda;
+        EXPECT_EQ(roznice(plikiGry(dane), nowe), "") << runda;
+
+        EXPECT_EQ(uruchomSterownik(dane, bezSerwera.adres(), w.nginx->plikCA()).stan,
+                  "brakSieciAleMozna")
+            << runda;
+        EXPECT_EQ(czytajPlik(dane + "/gra/.spis"), spisNowy) << runda;
+        EXPECT_TRUE(czytajPlik(dane + "/gra/.stan").starts_with("ZBSTAN1 2 ")) << runda;
+        fs::remove_all(dane);
+    }
+    Wyniki tabela("wyscig");
+    tabela.wiersz("Crash (SIGKILL of the update process)",
+                  "racing runs: two runs on one folder started together (" +
+                      std::to_string(zabitych) + " with the first killed part way)",
+                  rund,
+                  "held: one run at a time; both gotowe (a killed one aside), the game "
+                  "byte-equal; offline playable, the state exact");
+    if (!HasFailure()) tabela.zapisz();
+}
+
 }  // namespace
 }  // namespace zimbrel

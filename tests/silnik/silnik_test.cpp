@@ -236,6 +236,10 @@ TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
     EXPECT_EQ(silnik({})->numer(), 5);
     EXPECT_EQ(sladPliku(dane + "/gra/data/duzy.pak"), slad);
     std::string stan = czytajPlik(dane + "/gra/.stan");
+    // The same release again: nothing is rewritten, not even the state.
+    auto zapisany = sladPliku(dane + "/gra/.stan");
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    EXPECT_EQ(sladPliku(dane + "/gra/.stan"), zapisany);
 
     // The server goes back to release 3: logged, the installed release stays and is not saved.
     wydajZrodlo(3, {}, true);
@@ -313,6 +317,89 @@ TEST_F(SilnikTest, LocalAddressesNeverGoThroughAProxy) {
               Stan::brakSieci);
     EXPECT_EQ(posrednik.zadania(),
               (std::vector<std::string>{"zimbrel.example:443", "zimbrel.example:443"}));
+}
+
+// A replayed older descriptor is refused even when the state file is gone, as it is while new
+// files move into place: the highest number accepted is kept apart from it.
+TEST_F(SilnikTest, ReplayedOlderDescriptorWithTheStateGone) {
+    zrodloStandardowe();
+    wydajZrodlo(1);
+    std::string stary = czytajPlik(magazyn + "/wydanie-mac.txt");
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    poloz("data/maly.txt", "wydanie drugie\n");
+    wydajZrodlo(2);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+
+    fs::remove(dane + "/gra/.stan");
+    zapiszPlik(magazyn + "/wydanie-mac.txt", stary);
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    EXPECT_EQ(ileLiniiLogu(log(), "serwer podał starsze wydanie 1, zostaje 2"), 1);
+    zgodnyZeZrodlem();
+    EXPECT_EQ(czytajPlik(dane + "/gra/data/maly.txt"), "wydanie drugie\n");
+}
+
+// A signed descriptor numbered 0 is no release: the run ends as one without network.
+TEST_F(SilnikTest, ReleaseNumberZeroIsNoRelease) {
+    zrodloStandardowe();
+    WynikWydania w = wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI, nullptr);
+    ASSERT_TRUE(klucz);
+    Wydanie zero = w.wydanie;
+    zero.numer = 0;
+    nginx->dodajPlik("wydanie-mac.txt", tekstWydania(zero, *klucz));
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::brakSieciAleMozna);
+    EXPECT_EQ(silnik({})->numer(), 1);
+}
+
+// A stop while the files are verified ends the run as one without network, with no state
+// written.
+TEST_F(SilnikTest, StopDuringVerificationEndsBrakSieci) {
+    poloz("duzy.bin", std::string(std::size_t{96} << 20, 'a'));
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    fs::remove(dane + "/gra/.stan");  // no fingerprints: every file is read
+    auto a = silnik({nginx->adresHttps()});
+    postep.ustawA(0);  // the installation ended in phase 3 too
+    auto wynik =
+        std::async(std::launch::async, [&] { return a->aktualizuj(false, false, postep); });
+    while (postep.a() != 3 &&
+           wynik.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        std::this_thread::yield();
+    }
+    a->siec.ustawStop(true);
+    EXPECT_EQ(wynik.get(), Stan::brakSieci);
+    EXPECT_FALSE(fs::exists(dane + "/gra/.stan"));
+}
+
+// A file changed while the run downloads another keeps the fingerprint it had when it was
+// judged, so the next run checks it again instead of trusting it.
+TEST_F(SilnikTest, AFileChangedDuringTheRunIsCheckedAgain) {
+    poloz("a.txt", "pierwotna tresc\n");
+    poloz("b.bin", losowe(5000, 1));
+    wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    poloz("b.bin", losowe(5000, 2));
+    WynikWydania w = wydajZrodlo(2);
+    SerwerUsterek usterek;
+    ASSERT_TRUE(usterek.dziala());
+    wgraj(usterek);
+    std::string kawalek = "/" + sciezkaKawalka(spisWydania(magazyn, w).at("b.bin").kawalki.at(0));
+    Odpowiedz zwloka = Odpowiedz::zwykla(200, czytajPlik(magazyn + kawalek));
+    zwloka.zwlokaMs = 1000;
+    usterek.ustaw(kawalek, zwloka);
+
+    auto wynik = std::async(std::launch::async, [&] { return uruchom(usterek.adres()); });
+    for (int i = 0; i < 1000 && usterek.ile(kawalek) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(usterek.ile(kawalek), 1);
+    zapiszPlik(dane + "/gra/a.txt", "zmieniona tresc\n");  // the same size
+    EXPECT_EQ(wynik.get(), Stan::gotowe);
+    EXPECT_FALSE(silnik({})->sladyZgodne());
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    zgodnyZeZrodlem();
+    EXPECT_TRUE(silnik({})->sladyZgodne());
 }
 
 // The fault server serves the store; chunks of many small files, all answered slowly except the
