@@ -128,7 +128,8 @@ void zwolnijFolder(const Odbudowa& o, const std::string& sciezka) {
             foldery.push_back(pelna);
         }
     }
-    if (doUsuniecia.empty()) return;
+    // Installed files below it may be gone already (a run killed while clearing it).
+    if (doUsuniecia.empty() && !folderSpisu(o.stary, sciezka)) return;
     for (const auto& nazwa : doUsuniecia) {
         Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(nazwa), false);
         if (nad.otwarty()) usunWpis(nad.fd(), nazwaPliku(nazwa));
