@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "engine/bez_dowiazan.h"
@@ -279,17 +281,31 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
     return Stan::gotowe;
 }
 
-// Deletes every file the target drops and the rebuild's copy of it left by an earlier run;
-// errors are ignored and emptied folders stay.
+// The files of the target as they now lie in the game folder (device and inode), so that a
+// dropped path naming one of them (a case-only rename on a case-insensitive volume) keeps it.
+std::set<std::pair<dev_t, ino_t>> plikiCelu(const Odbudowa& o) {
+    std::set<std::pair<dev_t, ino_t>> pliki;
+    for (const auto& [sciezka, plik] : o.mapa) {
+        struct stat s {};
+        if (::lstat((o.gra + sciezka).c_str(), &s) == 0) pliki.emplace(s.st_dev, s.st_ino);
+    }
+    return pliki;
+}
+
+// Deletes every file the target drops, unless it is one of the target's files under another
+// name, and the rebuild's copy of it left by an earlier run; errors are ignored and emptied
+// folders stay.
 void usunUpuszczone(const Odbudowa& o) {
+    std::optional<std::set<std::pair<dev_t, ino_t>>> cel;
     for (const auto& [sciezka, plik] : o.stary) {
         if (o.mapa.contains(sciezka)) continue;
+        if (!cel) cel = plikiCelu(o);
         Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(sciezka), false);
         if (!nad.otwarty()) continue;
         std::string nazwa = nazwaPliku(sciezka);
         struct stat s {};
         bool jest = ::fstatat(nad.fd(), nazwa.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0;
-        if (jest && !S_ISDIR(s.st_mode)) {
+        if (jest && !S_ISDIR(s.st_mode) && !cel->contains({s.st_dev, s.st_ino})) {
             ::unlinkat(nad.fd(), nazwa.c_str(), 0);
         }
         usunWpis(nad.fd(), nazwa + ".nowy");

@@ -193,6 +193,20 @@ TEST_F(OdbudowaTest, ALinkedFolderOnTheWayIsNeverEntered) {
     EXPECT_TRUE(std::filesystem::is_empty(obcy.sciezka()));
 }
 
+// A case-only rename on a case-insensitive volume: the dropped "Data/x" is the target's
+// "data/x" (a hard link here) and stays.
+TEST_F(OdbudowaTest, ADroppedPathThatIsATargetFileStays) {
+    zainstaluj("data/x", "xxxx");
+    stary = {{"Data/x", plikZ("xxxx")}};
+    mapa["data/x"] = plikZ("xxxx");
+    std::filesystem::create_directories(gra + "Data");
+    ASSERT_EQ(::link((gra + "data/x").c_str(), (gra + "Data/x").c_str()), 0);
+    const std::vector<std::string> nic;
+    EXPECT_EQ(zimbrel::odbuduj({gra, mapa, stary, nic, 0, 5, siec, {}, postep}), Stan::gotowe);
+    EXPECT_EQ(czytajPlik(gra + "Data/x"), "xxxx");
+    EXPECT_EQ(czytajPlik(gra + "data/x"), "xxxx");
+}
+
 TEST_F(OdbudowaTest, FailedFlushOfACopyEndsBeforeTheMove) {
     zainstaluj("a", "aaaabbbb");
     mapa["a"] = plikZ("bbbbaaaa");
