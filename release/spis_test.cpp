@@ -133,14 +133,16 @@ TEST(CzytajSpis, RefusesHostileNames) {
 }
 
 TEST(SciezkaDozwolona, FollowsThePathRule) {
-    for (const char* s :
-         {"a", "Gra.app/Contents/MacOS/zimbrel-gra", "a.b/c_d+e@f-g", ".x", "a/.b", "a./b"}) {
+    for (const char* s : {"a", "Gra.app/Contents/MacOS/zimbrel-gra", "a.b/c_d+e@f-g", ".x", "a/.b",
+                          "a./b", "a/.stan", ".spisy", "a.nowyx", "a.nowy.b"}) {
         EXPECT_TRUE(sciezkaDozwolona(s)) << s;
     }
     EXPECT_TRUE(sciezkaDozwolona(std::string(200, 'a')));
     EXPECT_FALSE(sciezkaDozwolona(std::string(201, 'a')));
-    for (const char* s : {"", "/", "/a", "a/", "..", "a/..", "a..b", "a//b", "a b", "a\\b", "a\tb",
-                          "a*b", "\xc3\xb3", "a%2e"}) {
+    for (const char* s :
+         {"",      "/",    "/a",    "a/",      "..",       "a/..",     "a..b", "a//b",
+          "a b",   "a\\b", "a\tb",  "a*b",     "\xc3\xb3", "a%2e",     ".",    "./a",
+          "a/./b", "a/.",  ".stan", ".SPIS/x", "a.nowy",   "a.NOWY/b", ".nowy"}) {
         EXPECT_FALSE(sciezkaDozwolona(s)) << s;
     }
     EXPECT_FALSE(sciezkaDozwolona(std::string_view("a\0b", 3)));
