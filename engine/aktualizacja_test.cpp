@@ -281,11 +281,15 @@ INSTANTIATE_TEST_SUITE_P(Przeszkody, PrzeszkodaTest, ::testing::ValuesIn(przeszk
 TEST_F(AktualizacjaTest, CopiesThatCannotBeOpenedOrDoNotVerify) {
     zainstaluj(gra1);
     zapiszPlik(gra + "data/a.pak", "aaaabbbbccccddddXX");
-    std::filesystem::create_directories(gra + "data/a.pak.nowy");
+    // A link on the way to the copy is never followed: the copy cannot be made.
+    std::filesystem::rename(gra + "data", gra + "dane");
+    std::filesystem::create_directory_symlink(gra + "dane", gra + "data");
     Postep postep;
     EXPECT_EQ(silnik()->aktualizuj(true, false, postep), Stan::bladPlikow);
-    EXPECT_NE(log().find("  nie można utworzyć data/a.pak, błąd 21\n"), std::string::npos);
-    std::filesystem::remove(gra + "data/a.pak.nowy");
+    EXPECT_NE(log().find("  nie można utworzyć data/a.pak, błąd 20\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(gra + "dane/a.pak.nowy"));
+    std::filesystem::remove(gra + "data");
+    std::filesystem::rename(gra + "dane", gra + "data");
 
     // Every chunk verifies but the whole file does not: the copy is deleted.
     std::string zly = spisZ({{"f", "abcdefgh"}});

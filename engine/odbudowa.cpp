@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <utility>
 
+#include "engine/bez_dowiazan.h"
 #include "engine/kawalki.h"
 #include "engine/planowanie.h"
 #include "engine/pula.h"
@@ -76,37 +79,67 @@ std::string zajetyFolder(const std::string& gra, const std::string& sciezka, con
     return {};
 }
 
-// Where the new copy of `sciezka` is built: P + ".nowy", or inside the stand-in folder of the
-// file `zajety` that stands where a folder must be.
-std::string sciezkaKopii(const std::string& gra, const std::string& sciezka,
-                         const std::string& zajety) {
-    if (zajety.empty()) return gra + sciezka + ".nowy";
-    return gra + zajety + ".nowy" + sciezka.substr(zajety.size()) + ".nowy";
+// Where the new copy of `sciezka` is built, relative to the game folder: P + ".nowy", or inside
+// the stand-in folder of the file `zajety` that stands where a folder must be.
+std::string sciezkaKopii(const std::string& sciezka, const std::string& zajety) {
+    if (zajety.empty()) return sciezka + ".nowy";
+    return zajety + ".nowy" + sciezka.substr(zajety.size()) + ".nowy";
 }
 
-// Clears the folder `gra` + `sciezka` of the installed release that the target turns into a
-// file: removes the files below it that the target drops, then the folders they leave empty.
-// Anything else keeps it, as does a folder that holds no installed file.
-void zwolnijFolder(const std::string& gra, const std::string& sciezka, const Spis& stary,
-                   const Spis& mapa) {
-    bool zainstalowany = false;
-    for (const auto& [p, plik] : stary) {
-        if (p.starts_with(sciezka + "/") && !mapa.contains(p)) {
-            ::unlink((gra + p).c_str());
-            zainstalowany = true;
+// True when `spis` lists a path below the folder `sciezka`.
+bool folderSpisu(const Spis& spis, const std::string& sciezka) {
+    auto it = spis.lower_bound(sciezka + "/");
+    return it != spis.end() && it->first.starts_with(sciezka + "/");
+}
+
+// True when `nazwa` (relative to the game folder) is one the rebuild makes for a path of the
+// installed or the target manifest: its copy P + ".nowy", a stand-in folder P + ".nowy" of a
+// file, or anything inside such a folder on the way to a copy. Leftovers of such names are the
+// rebuild's own and may go; manifest paths never have them.
+bool wlasnaNazwa(const Odbudowa& o, const std::string& nazwa) {
+    constexpr std::string_view kopia = ".nowy";
+    auto znana = [&](std::string_view p) { return o.stary.contains(p) || o.mapa.contains(p); };
+    if (nazwa.ends_with(kopia) && znana(std::string_view(nazwa).substr(0, nazwa.size() - 5))) {
+        return true;
+    }
+    for (auto i = nazwa.find(".nowy/"); i != std::string::npos; i = nazwa.find(".nowy/", i + 1)) {
+        std::string zajety = nazwa.substr(0, i);
+        if (!znana(zajety)) continue;
+        std::string p = zajety + nazwa.substr(i + kopia.size());
+        if (p.ends_with(kopia)) p.resize(p.size() - kopia.size());
+        return znana(p) || folderSpisu(o.mapa, p) || folderSpisu(o.stary, p);
+    }
+    return false;
+}
+
+// Clears the folder `sciezka` of the installed release that the target turns into a file:
+// removes the files below it that the target drops and the rebuild's own leftovers, then the
+// folders they leave empty. Anything else keeps it, as does a folder that holds neither.
+void zwolnijFolder(const Odbudowa& o, const std::string& sciezka) {
+    std::vector<std::string> doUsuniecia, foldery;
+    std::error_code e;
+    for (auto it = std::filesystem::recursive_directory_iterator(o.gra + sciezka, e);
+         !e && it != std::filesystem::end(it); it.increment(e)) {
+        std::string pelna = it->path().string();
+        std::string nazwa = pelna.substr(o.gra.size());
+        bool upuszczony = o.stary.contains(nazwa) && !o.mapa.contains(nazwa);
+        if (upuszczony || wlasnaNazwa(o, nazwa)) {
+            doUsuniecia.push_back(nazwa);
+            it.disable_recursion_pending();
+        } else if (it->is_directory(e) && !it->is_symlink(e)) {
+            foldery.push_back(pelna);
         }
     }
-    if (!zainstalowany) return;
-    std::vector<std::string> foldery;
-    std::error_code e;
-    for (auto it = std::filesystem::recursive_directory_iterator(gra + sciezka, e);
-         !e && it != std::filesystem::end(it); it.increment(e)) {
-        if (it->is_directory(e) && !it->is_symlink(e)) foldery.push_back(it->path().string());
+    // Installed files below it may be gone already (a run killed while clearing it).
+    if (doUsuniecia.empty() && !folderSpisu(o.stary, sciezka)) return;
+    for (const auto& nazwa : doUsuniecia) {
+        Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(nazwa), false);
+        if (nad.otwarty()) usunWpis(nad.fd(), nazwaPliku(nazwa));
     }
     std::sort(foldery.begin(), foldery.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const auto& f : foldery) ::rmdir(f.c_str());
-    ::rmdir((gra + sciezka).c_str());
+    ::rmdir((o.gra + sciezka).c_str());
 }
 
 // The copies of one part of the rebuild, open until the part is checked, and the chunks that
@@ -131,15 +164,18 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, std::vector<s
     if (!zajety.empty() && std::find(zajete.begin(), zajete.end(), zajety) == zajete.end()) {
         zajete.push_back(zajety);
     }
-    std::string nowy = sciezkaKopii(o.gra, sciezka, zajety);
-    utworzFoldery(folderNadrzedny(nowy));
-    Deskryptor plikNowy(::open(nowy.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    // The copy's folders are reached without following a link; a leftover of the rebuild's own
+    // naming that stands where one must be gives way.
+    std::string nowy = sciezkaKopii(sciezka, zajety);
+    Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(nowy), true,
+                                  [&o](const std::string& n) { return wlasnaNazwa(o, n); });
+    Deskryptor plikNowy = nad.otwarty() ? otworzKopie(nad.fd(), nazwaPliku(nowy)) : Deskryptor();
     if (!plikNowy.otwarty()) {
         loguj("nie można utworzyć " + sciezka + ", błąd " + std::to_string(errno));
         return Stan::bladPlikow;
     }
     int uchwyt = plikNowy.fd();
-    kopie.otwarte.push_back({sciezka, nowy, std::move(plikNowy)});
+    kopie.otwarte.push_back({sciezka, o.gra + nowy, std::move(plikNowy)});
     struct stat s {};
     bool wMiejscu = ::fstat(uchwyt, &s) == 0 && s.st_size == plik.ile && plik.ile > 0;
     if (::ftruncate(uchwyt, static_cast<off_t>(plik.ile)) != 0) return Stan::bladPlikow;
@@ -217,6 +253,14 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
     return sprawdzKopie(o, kopie, rozmiar);
 }
 
+// Moves `z` (relative) over `na` in the same folder, reaching that folder without following a
+// link. False with errno set when the folder or the rename fails.
+bool przesun(const std::string& gra, const std::string& z, const std::string& na) {
+    Deskryptor nad = otworzFolder(gra, folderNadrzedny(na), false);
+    return nad.otwarty() &&
+           ::renameat(nad.fd(), nazwaPliku(z).c_str(), nad.fd(), nazwaPliku(na).c_str()) == 0;
+}
+
 // Moves every checked copy into place after deleting ".stan": first each stand-in folder over
 // the dropped file it replaces, then every copy over its file, clearing a folder of the
 // installed release that the target turns into a file.
@@ -226,20 +270,52 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
     // A dropped file gives way to its stand-in folder, which then holds the copies at their
     // usual names.
     for (const auto& zajety : zajete) {
-        ::unlink((o.gra + zajety).c_str());
-        if (::rename((o.gra + zajety + ".nowy").c_str(), (o.gra + zajety).c_str()) != 0) {
+        Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(zajety), false);
+        if (nad.otwarty()) ::unlinkat(nad.fd(), nazwaPliku(zajety).c_str(), 0);
+        if (!przesun(o.gra, zajety + ".nowy", zajety)) {
             loguj("nie można podmienić " + zajety + ", błąd " + std::to_string(errno));
             return Stan::bladPlikow;
         }
     }
     for (const auto& sciezka : o.doPobrania) {
-        if (folder(o.gra + sciezka)) zwolnijFolder(o.gra, sciezka, o.stary, o.mapa);
-        if (::rename((o.gra + sciezka + ".nowy").c_str(), (o.gra + sciezka).c_str()) != 0) {
+        if (folder(o.gra + sciezka)) zwolnijFolder(o, sciezka);
+        if (!przesun(o.gra, sciezka + ".nowy", sciezka)) {
             loguj("nie można podmienić " + sciezka + ", błąd " + std::to_string(errno));
             return Stan::bladPlikow;
         }
     }
     return Stan::gotowe;
+}
+
+// The files of the target as they now lie in the game folder (device and inode), so that a
+// dropped path naming one of them (a case-only rename on a case-insensitive volume) keeps it.
+std::set<std::pair<dev_t, ino_t>> plikiCelu(const Odbudowa& o) {
+    std::set<std::pair<dev_t, ino_t>> pliki;
+    for (const auto& [sciezka, plik] : o.mapa) {
+        struct stat s {};
+        if (::lstat((o.gra + sciezka).c_str(), &s) == 0) pliki.emplace(s.st_dev, s.st_ino);
+    }
+    return pliki;
+}
+
+// Deletes every file the target drops, unless it is one of the target's files under another
+// name, and the rebuild's copy of it left by an earlier run; errors are ignored and emptied
+// folders stay.
+void usunUpuszczone(const Odbudowa& o) {
+    std::optional<std::set<std::pair<dev_t, ino_t>>> cel;
+    for (const auto& [sciezka, plik] : o.stary) {
+        if (o.mapa.contains(sciezka)) continue;
+        if (!cel) cel = plikiCelu(o);
+        Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(sciezka), false);
+        if (!nad.otwarty()) continue;
+        std::string nazwa = nazwaPliku(sciezka);
+        struct stat s {};
+        bool jest = ::fstatat(nad.fd(), nazwa.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0;
+        if (jest && !S_ISDIR(s.st_mode) && !cel->contains({s.st_dev, s.st_ino})) {
+            ::unlinkat(nad.fd(), nazwa.c_str(), 0);
+        }
+        usunWpis(nad.fd(), nazwa + ".nowy");
+    }
 }
 
 }  // namespace
@@ -266,9 +342,7 @@ Stan odbuduj(const Odbudowa& o) {
         Stan s = podmien(o, zajete);
         if (s != Stan::gotowe) return s;
     }
-    for (const auto& [sciezka, plik] : o.stary) {
-        if (!o.mapa.contains(sciezka)) ::unlink((o.gra + sciezka).c_str());
-    }
+    usunUpuszczone(o);
     return Stan::gotowe;
 }
 

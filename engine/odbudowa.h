@@ -33,8 +33,11 @@ struct Odbudowa {
 // Builds every copy P + ".nowy" (kept from an interrupted run when its chunks verify in place,
 // copied from the old file, downloaded only where neither has them), checks each (fsync, digest,
 // permission bits 0755 inside ".app/Contents/MacOS/", else 0644), then, unless the game runs,
-// deletes ".stan", moves the copies into place and deletes the files the target drops. Progress:
-// phase 2 while placing, 1 while downloading, 3 while checking.
+// deletes ".stan", moves the copies into place and deletes the files the target drops (never
+// one that is a target file under another name) with their leftover copies. Folders are
+// reached and copies opened without following a link; the rebuild's own leftovers standing
+// where it needs the place give way, anything else stays.
+// Progress: phase 2 while placing, 1 while downloading, 3 while checking.
 // `gotowe` when every file of the target is in place; the caller then saves the state. Else
 // brakSieci (stopped, or a chunk could not be had), graDziala, or bladPlikow (a copy could not
 // be made, sized, flushed, verified or moved; each but sizing logged). A failure before the move

@@ -131,6 +131,82 @@ TEST_F(OdbudowaTest, FilesAndFoldersTradePlaces) {
     EXPECT_EQ(log().find("wydanie "), std::string::npos);
 }
 
+TEST_F(OdbudowaTest, LeftoverCopiesGiveWayWhereTheRebuildNeedsThePlace) {
+    // An earlier run left copies: one inside the folder "katalog" that becomes a file, a file
+    // where the stand-in folder of "zmiana" must be, and one of "stary", which the target drops.
+    zainstaluj("katalog/x.txt", "xxxx");
+    zainstaluj("zmiana", "zzzz");
+    zainstaluj("stary", "ssss");
+    mapa["katalog"] = plikZ("kkkk");
+    mapa["zmiana/w/srodku.txt"] = plikZ("");
+    poloz("katalog.nowy", "kkkk");  // complete: nothing to download
+    poloz("katalog/x.txt.nowy", "xx");
+    poloz("zmiana.nowy", "zz");
+    poloz("stary.nowy", "ss");
+    poloz("obcy.nowy", "nie z gry");  // no name the rebuild makes: stays
+    EXPECT_EQ(odbuduj(), Stan::gotowe) << log();
+    EXPECT_EQ(czytajPlik(gra + "katalog"), "kkkk");
+    EXPECT_EQ(czytajPlik(gra + "zmiana/w/srodku.txt"), "");
+    for (const char* p : {"zmiana.nowy", "katalog.nowy", "stary", "stary.nowy"}) {
+        EXPECT_FALSE(std::filesystem::exists(gra + p)) << p;
+    }
+    EXPECT_EQ(czytajPlik(gra + "obcy.nowy"), "nie z gry");
+}
+
+TEST_F(OdbudowaTest, NoWriteFollowsALink) {
+    FolderTymczasowy obcy;  // outside the game folder
+    zapiszPlik(obcy / "ofiara", "ofiara");
+    std::filesystem::create_directories(obcy / "folder");
+    // A link at a copy's path, a hard link there to a file outside, and a link standing where
+    // the stand-in folder of the dropped file "x" must be.
+    zainstaluj("data/a.pak", "aaaabbbb");
+    mapa["data/a.pak"] = plikZ("bbbbaaaa");
+    std::filesystem::create_symlink(obcy / "ofiara", gra + "data/a.pak.nowy");
+    zainstaluj("data/b.pak", "bbbbcccc");
+    mapa["data/b.pak"] = plikZ("ccccbbbb");
+    bool twardy = ::link((obcy / "ofiara").c_str(), (gra + "data/b.pak.nowy").c_str()) == 0;
+    zainstaluj("x", "xxxx");
+    mapa["x/a"] = plikZ("");
+    std::filesystem::create_symlink(obcy / "folder", gra + "x.nowy");
+    // A folder at a copy's path is no copy either.
+    zainstaluj("data/c.pak", "ccccdddd");
+    mapa["data/c.pak"] = plikZ("ddddcccc");
+    std::filesystem::create_directories(gra + "data/c.pak.nowy/x");
+
+    EXPECT_EQ(odbuduj(), Stan::gotowe) << log();
+    EXPECT_EQ(czytajPlik(obcy / "ofiara"), "ofiara");
+    EXPECT_TRUE(std::filesystem::is_empty(obcy / "folder"));
+    EXPECT_FALSE(std::filesystem::is_symlink(gra + "data/a.pak"));
+    EXPECT_EQ(czytajPlik(gra + "data/a.pak"), "bbbbaaaa");
+    EXPECT_EQ(czytajPlik(gra + "data/b.pak"), "ccccbbbb");
+    EXPECT_EQ(czytajPlik(gra + "data/c.pak"), "ddddcccc");
+    EXPECT_EQ(czytajPlik(gra + "x/a"), "");
+    if (!twardy) GTEST_SKIP() << "no hard link across the temporary folders";
+}
+
+TEST_F(OdbudowaTest, ALinkedFolderOnTheWayIsNeverEntered) {
+    FolderTymczasowy obcy;
+    std::filesystem::create_directory_symlink(obcy.sciezka(), gra + "data");
+    mapa["data/a.pak"] = plikZ("");
+    EXPECT_EQ(odbuduj(), Stan::bladPlikow);
+    EXPECT_NE(log().find("  nie można utworzyć data/a.pak, błąd "), std::string::npos) << log();
+    EXPECT_TRUE(std::filesystem::is_empty(obcy.sciezka()));
+}
+
+// A case-only rename on a case-insensitive volume: the dropped "Data/x" is the target's
+// "data/x" (a hard link here) and stays.
+TEST_F(OdbudowaTest, ADroppedPathThatIsATargetFileStays) {
+    zainstaluj("data/x", "xxxx");
+    stary = {{"Data/x", plikZ("xxxx")}};
+    mapa["data/x"] = plikZ("xxxx");
+    std::filesystem::create_directories(gra + "Data");
+    ASSERT_EQ(::link((gra + "data/x").c_str(), (gra + "Data/x").c_str()), 0);
+    const std::vector<std::string> nic;
+    EXPECT_EQ(zimbrel::odbuduj({gra, mapa, stary, nic, 0, 5, siec, {}, postep}), Stan::gotowe);
+    EXPECT_EQ(czytajPlik(gra + "Data/x"), "xxxx");
+    EXPECT_EQ(czytajPlik(gra + "data/x"), "xxxx");
+}
+
 TEST_F(OdbudowaTest, FailedFlushOfACopyEndsBeforeTheMove) {
     zainstaluj("a", "aaaabbbb");
     mapa["a"] = plikZ("bbbbaaaa");

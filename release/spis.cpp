@@ -1,5 +1,8 @@
 #include "release/spis.h"
 
+#include <algorithm>
+#include <set>
+
 #include "release/tekst.h"
 #include "shared/hex.h"
 
@@ -17,6 +20,43 @@ bool znakSciezki(char c) {
            c == '-' || c == '.' || c == '/' || c == '@' || c == '_';
 }
 
+std::string maleLitery(std::string_view s) {
+    std::string wynik(s);
+    for (char& c : wynik) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return wynik;
+}
+
+// A name the engine gives its own files, or one it cannot hold as a game file: ".", a name
+// ending in ".nowy" (its copies and stand-in folders), and, at the top, ".spis" and ".stan"
+// (its state files); ASCII case ignored, as a case-insensitive volume does.
+bool nazwaSilnika(std::string_view nazwa, bool naGorze) {
+    std::string male = maleLitery(nazwa);
+    if (male == "." || male.ends_with(".nowy")) return true;
+    return naGorze && (male == ".spis" || male == ".stan");
+}
+
+// True when some path of `male` (lower-case paths) is also the folder of another one.
+bool folderIPlik(const std::set<std::string>& male) {
+    for (const auto& p : male) {
+        for (auto i = p.find('/'); i != std::string::npos; i = p.find('/', i + 1)) {
+            if (male.contains(p.substr(0, i))) return true;
+        }
+    }
+    return false;
+}
+
+// False when two paths of `spis` are one file on a case-insensitive volume (equal ignoring
+// ASCII case) or a path is also another's folder.
+bool sciezkiRozlaczne(const Spis& spis) {
+    std::set<std::string> male;
+    for (const auto& [p, plik] : spis) {
+        if (!male.insert(maleLitery(p)).second) return false;
+    }
+    return !folderIPlik(male);
+}
+
 }  // namespace
 
 bool sciezkaDozwolona(std::string_view s) {
@@ -25,6 +65,11 @@ bool sciezkaDozwolona(std::string_view s) {
         return false;
     for (char c : s)
         if (!znakSciezki(c)) return false;
+    for (std::size_t od = 0; od <= s.size();) {
+        std::size_t koniec = std::min(s.find('/', od), s.size());
+        if (nazwaSilnika(s.substr(od, koniec - od), od == 0)) return false;
+        od = koniec + 1;
+    }
     return true;
 }
 
@@ -71,7 +116,7 @@ std::optional<Spis> czytajSpis(std::string_view dane) {
             return std::nullopt;
         }
     }
-    if (sciezka.empty() || !zamknij()) return std::nullopt;
+    if (sciezka.empty() || !zamknij() || !sciezkiRozlaczne(spis)) return std::nullopt;
     return spis;
 }
 

@@ -24,11 +24,14 @@ struct Plik {
 // Path (relative to the game folder) to file. Kept sorted so the engine walks it in path order.
 using Spis = std::map<std::string, Plik, std::less<>>;
 
-// Reads a manifest text in one pass; nothing on any violation, with no partial result.
+// Reads a manifest text in one pass; nothing on any violation, with no partial result. Beyond
+// each path's own rule, no two paths may be equal ignoring ASCII case, and no path may be the
+// folder of another.
 std::optional<Spis> czytajSpis(std::string_view dane);
 
 // 1 to 200 bytes of ASCII letters, digits and "+-./@_"; not starting or ending with "/";
-// no ".." and no "//".
+// no ".." and no "//"; no name "." and none ending in ".nowy", and no ".spis" or ".stan" at the
+// top (the engine's own names, ASCII case ignored).
 bool sciezkaDozwolona(std::string_view sciezka);
 
 }  // namespace zimbrel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace zimbrel {
 namespace {
 
@@ -89,15 +91,58 @@ TEST(CzytajSpis, RefusesAnyViolation) {
     for (const auto& c : przypadki) EXPECT_FALSE(czytajSpis(c.tekst)) << c.nazwa;
 }
 
+// Manifests that would make the engine overwrite its own files, or put two paths on one file
+// of a case-insensitive volume; each is refused whole.
+TEST(CzytajSpis, RefusesHostileNames) {
+    struct Przypadek {
+        const char* nazwa;
+        std::vector<const char*> sciezki;
+    } przypadki[] = {
+        {"state file at the top", {"x", ".stan"}},
+        {"manifest copy at the top", {".spis"}},
+        {"state file in other case", {".STAN"}},
+        {"inside a folder named as the state file", {".spis/x"}},
+        {"a copy's name", {"data/a.pak.nowy"}},
+        {"a copy's name in other case", {"data/a.pak.NoWy"}},
+        {"a stand-in folder's name", {"x.nowy/a"}},
+        {"only the copy suffix", {".nowy"}},
+        {"./x beside x", {"./x", "x"}},
+        {"a/./b", {"a/./b"}},
+        {"a . alone", {"."}},
+        {"a trailing .", {"a/."}},
+        {"a file and its folder", {"a", "a/b"}},
+        {"a file and a deeper folder", {"a/b/c", "a"}},
+        {"a file and its folder in other case", {"A", "a/b"}},
+        {"equal ignoring case", {"Data/x", "data/x"}},
+        {"equal ignoring case, far apart", {"Data/x", "b", "c", "daTA/X"}},
+    };
+    for (const auto& c : przypadki) {
+        std::string t = "ZBSPIS1\n";
+        for (const char* s : c.sciezki) t += p(A, "0", s);
+        EXPECT_FALSE(czytajSpis(t)) << c.nazwa;
+    }
+    // Near misses stay allowed.
+    std::string t = "ZBSPIS1\n";
+    for (const char* s : {"data/.spis", "gra/.stan", ".stanx", "a.nowy2", "a.nowy.txt", "ab/c",
+                          "a+", "a.b/c", ".x/y", "a"}) {
+        t += p(A, "0", s);
+    }
+    std::optional<Spis> s = czytajSpis(t);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->size(), 10u);
+}
+
 TEST(SciezkaDozwolona, FollowsThePathRule) {
-    for (const char* s :
-         {"a", "Gra.app/Contents/MacOS/zimbrel-gra", "a.b/c_d+e@f-g", ".x", "a/.b", "a./b"}) {
+    for (const char* s : {"a", "Gra.app/Contents/MacOS/zimbrel-gra", "a.b/c_d+e@f-g", ".x", "a/.b",
+                          "a./b", "a/.stan", ".spisy", "a.nowyx", "a.nowy.b"}) {
         EXPECT_TRUE(sciezkaDozwolona(s)) << s;
     }
     EXPECT_TRUE(sciezkaDozwolona(std::string(200, 'a')));
     EXPECT_FALSE(sciezkaDozwolona(std::string(201, 'a')));
-    for (const char* s : {"", "/", "/a", "a/", "..", "a/..", "a..b", "a//b", "a b", "a\\b", "a\tb",
-                          "a*b", "\xc3\xb3", "a%2e"}) {
+    for (const char* s :
+         {"",      "/",    "/a",    "a/",      "..",       "a/..",     "a..b", "a//b",
+          "a b",   "a\\b", "a\tb",  "a*b",     "\xc3\xb3", "a%2e",     ".",    "./a",
+          "a/./b", "a/.",  ".stan", ".SPIS/x", "a.nowy",   "a.NOWY/b", ".nowy"}) {
         EXPECT_FALSE(sciezkaDozwolona(s)) << s;
     }
     EXPECT_FALSE(sciezkaDozwolona(std::string_view("a\0b", 3)));

@@ -1,5 +1,6 @@
 // Fuzz target: the manifest reader. It must give what an independent model of the format gives,
 // and what it accepts must read back the same once written out again.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,14 @@ namespace wz = zimbrel::fuzz::wzorzec;
 
 constexpr std::int64_t kNajwiekszyKawalek = 33554432;
 
-// 1 to 200 bytes of letters, digits and "+-./@_"; no "/" at either end, no "..", no "//".
+std::string male(std::string_view s) {
+    std::string t;
+    for (char c : s) t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+}
+
+// 1 to 200 bytes of letters, digits and "+-./@_"; no "/" at either end, no "..", no "//"; no
+// name "." or ending in ".nowy", no ".spis" or ".stan" first, in any case.
 bool sciezka(std::string_view s) {
     if (s.empty() || s.size() > 200 || s.front() == '/' || s.back() == '/') return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -30,12 +38,27 @@ bool sciezka(std::string_view s) {
         if (!znak) return false;
         if (i > 0 && (c == '.' || c == '/') && s[i - 1] == c) return false;
     }
+    std::string t = "/" + male(s) + "/";
+    if (t.starts_with("/.spis/") || t.starts_with("/.stan/")) return false;
+    return t.find("/./") == std::string::npos && t.find(".nowy/") == std::string::npos;
+}
+
+// No two paths one file ignoring case, none the folder of another.
+bool rozlaczne(const Spis& spis) {
+    for (const auto& [a, pa] : spis) {
+        for (const auto& [b, pb] : spis) {
+            if (a == b) continue;
+            std::string ma = male(a), mb = male(b);
+            if (ma == mb || mb.starts_with(ma + "/")) return false;
+        }
+    }
     return true;
 }
 
 // The model: UTF-8; a first line of exactly "ZBSPIS1"; then lines of four words, "p" opening a
-// file of a new allowed path and "k" adding a chunk to the open one, every digest 64 lowercase
-// hex, lengths in range, a file's chunks adding up to its length; at least one file.
+// file of a new allowed path (no other equal to it ignoring case or below it as a folder) and "k"
+// adding a chunk to the open one, every digest 64 lowercase hex, lengths in range, a file's chunks
+// adding up to its length; at least one file.
 std::optional<Spis> wzorzec(std::string_view tekst) {
     if (!wz::utf8(tekst)) return std::nullopt;
     auto linie = wz::linie(tekst);
@@ -68,7 +91,7 @@ std::optional<Spis> wzorzec(std::string_view tekst) {
             return std::nullopt;
         }
     }
-    if (!otwarty || !domknij()) return std::nullopt;
+    if (!otwarty || !domknij() || !rozlaczne(spis)) return std::nullopt;
     return spis;
 }
 

@@ -225,6 +225,69 @@ INSTANTIATE_TEST_SUITE_P(Przypadki, FolderWMiejscuPliku,
                                            FolderNaPlik{"Update", true, "czyjs.txt"}),
                          [](const auto& i) { return std::string(i.param.nazwa); });
 
+// What an interrupted or tampered run left beside release 1 when release 2 comes: a copy of the
+// rebuild's own naming where the update needs the place, an orphaned copy of a file release 2
+// drops, or a link at a copy's path pointing out of the game folder.
+struct Pozostalosc {
+    const char* nazwa;
+    const char* sciezka;  // in the game folder
+    bool dowiazanie;      // a link to a file outside, else a stale copy
+    const char* wiersz;   // what was tried, for the reliability table
+};
+
+void PrintTo(const Pozostalosc& p, std::ostream* os) {
+    *os << p.nazwa;
+}
+
+class Pozostalosci : public UsterkiDysku, public ::testing::WithParamInterface<Pozostalosc> {};
+
+TEST_P(Pozostalosci, TheUpdateCompletesWithTheNewLayoutAndNothingOutsideIsWritten) {
+    const Pozostalosc& p = GetParam();
+    zainstaluj();
+    const std::string gra = dane + "/gra/";
+    const std::string ofiara = w.tmp / "ofiara";
+    zapiszPlik(ofiara, "nie z gry\n");
+    fs::create_directories(fs::path(gra + p.sciezka).parent_path());
+    if (p.dowiazanie) {
+        fs::create_symlink(ofiara, gra + p.sciezka);
+    } else {
+        zapiszPlik(gra + p.sciezka, "stara kopia");
+    }
+    zapiszPlik(gra + "obcy.nowy", "czyjs\n");  // of no name the engine makes: stays
+
+    EXPECT_EQ(uruchom(ustawienia), Stan::gotowe) << log();
+    auto pliki = plikiGry(dane);
+    EXPECT_EQ(pliki["obcy.nowy"], "czyjs\n");
+    pliki.erase("obcy.nowy");
+    EXPECT_EQ(roznice(pliki, plikiFolderu(w.zrodlo2)), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(gra + p.sciezka))) << p.sciezka;
+    EXPECT_EQ(czytajPlik(ofiara), "nie z gry\n");
+    EXPECT_EQ(uruchom(ustawienia), Stan::gotowe);
+    EXPECT_EQ(aktualizuj({bezSerwera.adres()}, ustawienia), Stan::brakSieciAleMozna);
+
+    Wyniki tabela(std::string("dysk-pozostalosc-") + p.nazwa);
+    tabela.wiersz("Disk fault", p.wiersz, 1,
+                  p.dowiazanie ? "held: gotowe with the new layout, the link's target untouched"
+                               : "held: gotowe with the new layout, the copy gone, a foreign "
+                                 "\".nowy\" file kept; offline brakSieciAleMozna");
+    if (!HasFailure()) tabela.zapisz();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Przypadki, Pozostalosci,
+    ::testing::Values(
+        Pozostalosc{"CopyInAFolderThatBecomesAFile", "katalog/x.txt.nowy", false,
+                    "leftover copies: a stale copy inside a folder that becomes a file"},
+        Pozostalosc{"CopyWhereAStandInFolderMustGo", "zmiana.nowy", false,
+                    "leftover copies: a stale copy of a file that becomes a folder"},
+        Pozostalosc{"CopyOfADroppedFile", "usuwany/a.txt.nowy", false,
+                    "leftover copies: a stale copy of a file the update drops"},
+        Pozostalosc{"LinkAtTheCopyOfAChangedFile", "data/duzy1.pak.nowy", true,
+                    "links: a link out of the game folder at the copy of a changed file"},
+        Pozostalosc{"LinkAtTheCopyOfANewFile", "nowe/duzy3.pak.nowy", true,
+                    "links: a link out of the game folder at the copy of a new file"}),
+    [](const auto& i) { return std::string(i.param.nazwa); });
+
 // More files to rebuild than the open-file limit lets the driver hold open at once: they are
 // built and checked in parts, moved into place together, and nothing is left over.
 TEST_F(UsterkiDysku, MoreFilesThanTheOpenFileLimit) {

@@ -6,9 +6,12 @@
 #include <set>
 
 #include "release/uklad_magazynu.h"
+#include "shared/skrot.h"
 #include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/linie_logu.h"
+#include "tools/wydaj/klucz.h"
+#include "tools/wydaj/teksty.h"
 
 namespace zimbrel {
 namespace {
@@ -318,6 +321,47 @@ INSTANTIATE_TEST_SUITE_P(
                                "files gone",
                                true, Stan::brakSieci}),
     [](const auto& i) { return std::string(i.param.nazwa); });
+
+// A signed release 3 whose manifest is release 2's with one hostile path added: one naming the
+// engine's own files, a copy's name, a "." name, a file where release 2 has a folder, or a path
+// equal to another ignoring case. Each is refused before anything is written.
+TEST_F(UsterkiSerwera, HostileManifestNamesWriteNothing) {
+    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI, nullptr);
+    ASSERT_TRUE(klucz);
+    const std::string pusty = skrotDanych(std::string_view());
+    const char* wrogie[] = {".stan",        ".spis", "data/duzy1.pak.nowy", "./pusty",
+                            "data/./pusty", "data",  "DATA/duzy1.pak",      "Pusty"};
+    const auto przed = plikiFolderu(dane + "/gra");
+    for (const char* sciezka : wrogie) {
+        std::string spis = w.tekstSpisu() + "p " + pusty + " 0 " + sciezka + "\n";
+        Wydanie wydanie = w.ostatnie;
+        wydanie.numer = 3;
+        wydanie.spis = skrotDanych(spis);
+        wydanie.spisIle = static_cast<std::int64_t>(spis.size());
+        wydanie.spisSpakowany = 0;
+        SerwerUsterek s;
+        ASSERT_TRUE(s.dziala());
+        wgraj(s);
+        s.ustaw("/wydanie-mac.txt", Odpowiedz::zwykla(200, tekstWydania(wydanie, *klucz)));
+        s.ustaw("/spis/" + wydanie.spis, Odpowiedz::zwykla(200, spis));
+        EXPECT_EQ(uruchom({s.adres()}), Stan::bladPlikow) << sciezka;
+        EXPECT_EQ(s.ile("/spis/" + wydanie.spis), 1) << sciezka;
+        EXPECT_EQ(plikiFolderu(dane + "/gra"), przed) << sciezka;
+    }
+    wydanie1Cale();
+    EXPECT_EQ(uruchom({w.nginx->adresHttps()}), Stan::gotowe);
+    EXPECT_EQ(roznice(plikiGry(dane), plikiFolderu(w.zrodlo2)), "");
+
+    Wyniki tabela("serwer-wrogie-nazwy");
+    tabela.wiersz(
+        "Server fault",
+        "hostile manifest names: .stan or .spis at the top, a copy's name, \".\" names, a "
+        "file where a folder is, a path equal to another ignoring case",
+        static_cast<long long>(std::size(wrogie)),
+        "held: bladPlikow, nothing written, release 1 intact and playable; next sound "
+        "run complete");
+    if (!HasFailure()) tabela.zapisz();
+}
 
 }  // namespace
 }  // namespace zimbrel

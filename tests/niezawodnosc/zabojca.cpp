@@ -1,9 +1,10 @@
 // Loaded into the update driver with LD_PRELOAD by the crash tests. It counts the calls that
 // change files (creating opens, writes to regular files, positioned writes, length changes,
-// flushes, permission changes, folder creation, renames, removals) and, when
-// ZIMBREL_ZABIJ_PRZED=k is set, sends SIGKILL to its own process just before the k-th of them,
-// after writing that call's name to the file ZIMBREL_ZABIJ_SLAD. With ZIMBREL_ZABIJ_LICZ=FILE
-// the number of counted calls is written to FILE when the process exits normally.
+// flushes, permission changes, folder creation, renames, removals, by path or relative to a
+// folder descriptor) and, when ZIMBREL_ZABIJ_PRZED=k is set, sends SIGKILL to its own process
+// just before the k-th of them, after writing that call's name to the file ZIMBREL_ZABIJ_SLAD.
+// With ZIMBREL_ZABIJ_LICZ=FILE the number of counted calls is written to FILE when the process
+// exits normally.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -67,32 +68,52 @@ F nastepna(const char* nazwa) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nazwa));
 }
 
+// The mode that follows the flags of an open call, passed only with O_CREAT or O_TMPFILE.
+mode_t trybOtwarcia(int flagi, va_list a) {
+    return (flagi & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(a, int)) : 0;
+}
+
+// Counts an open that may create a file, then makes it with the C library's `nazwa`.
+template <typename... Przed>
+int otworz(const char* nazwa, int flagi, mode_t tryb, Przed... przed) {
+    if (flagi & O_CREAT) krok("open");
+    return nastepna<int (*)(Przed..., int, ...)>(nazwa)(przed..., flagi, tryb);
+}
+
 }  // namespace
 
 extern "C" {
 
 int open(const char* sciezka, int flagi, ...) {
-    mode_t tryb = 0;
-    if (flagi & (O_CREAT | O_TMPFILE)) {
-        va_list a;
-        va_start(a, flagi);
-        tryb = static_cast<mode_t>(va_arg(a, int));
-        va_end(a);
-    }
-    if (flagi & O_CREAT) krok("open");
-    return nastepna<int (*)(const char*, int, ...)>("open")(sciezka, flagi, tryb);
+    va_list a;
+    va_start(a, flagi);
+    mode_t tryb = trybOtwarcia(flagi, a);
+    va_end(a);
+    return otworz("open", flagi, tryb, sciezka);
 }
 
 int open64(const char* sciezka, int flagi, ...) {
-    mode_t tryb = 0;
-    if (flagi & (O_CREAT | O_TMPFILE)) {
-        va_list a;
-        va_start(a, flagi);
-        tryb = static_cast<mode_t>(va_arg(a, int));
-        va_end(a);
-    }
-    if (flagi & O_CREAT) krok("open");
-    return nastepna<int (*)(const char*, int, ...)>("open64")(sciezka, flagi, tryb);
+    va_list a;
+    va_start(a, flagi);
+    mode_t tryb = trybOtwarcia(flagi, a);
+    va_end(a);
+    return otworz("open64", flagi, tryb, sciezka);
+}
+
+int openat(int folder, const char* sciezka, int flagi, ...) {
+    va_list a;
+    va_start(a, flagi);
+    mode_t tryb = trybOtwarcia(flagi, a);
+    va_end(a);
+    return otworz("openat", flagi, tryb, folder, sciezka);
+}
+
+int openat64(int folder, const char* sciezka, int flagi, ...) {
+    va_list a;
+    va_start(a, flagi);
+    mode_t tryb = trybOtwarcia(flagi, a);
+    va_end(a);
+    return otworz("openat64", flagi, tryb, folder, sciezka);
 }
 
 int mkostemp(char* wzor, int flagi) {
@@ -133,6 +154,22 @@ int fsync(int fd) {
 int fchmod(int fd, mode_t tryb) noexcept {
     krok("fchmod");
     return nastepna<int (*)(int, mode_t)>("fchmod")(fd, tryb);
+}
+
+int mkdirat(int folder, const char* sciezka, mode_t tryb) noexcept {
+    krok("mkdir");
+    return nastepna<int (*)(int, const char*, mode_t)>("mkdirat")(folder, sciezka, tryb);
+}
+
+int renameat(int zFolderu, const char* z, int doFolderu, const char* na) noexcept {
+    krok("rename");
+    return nastepna<int (*)(int, const char*, int, const char*)>("renameat")(zFolderu, z, doFolderu,
+                                                                             na);
+}
+
+int unlinkat(int folder, const char* sciezka, int flagi) noexcept {
+    krok("unlink");
+    return nastepna<int (*)(int, const char*, int)>("unlinkat")(folder, sciezka, flagi);
 }
 
 int mkdir(const char* sciezka, mode_t tryb) noexcept {

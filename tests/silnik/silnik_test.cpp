@@ -505,8 +505,7 @@ TEST_P(UszkodzonyObiektTest, TheSoundMirrorServesItAndNeverLosesItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Przypadki, UszkodzonyObiektTest,
-    ::testing::Values(UszkodzonyObiekt{"Manifest", true, Stan::brakSieci,
-                                       "uszkodzony spis "},
+    ::testing::Values(UszkodzonyObiekt{"Manifest", true, Stan::brakSieci, "uszkodzony spis "},
                       UszkodzonyObiekt{"Chunk", false, Stan::brakSieci, "uszkodzony kawałek "}),
     [](const auto& i) { return std::string(i.param.nazwa); });
 
