@@ -241,11 +241,19 @@ TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
     EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
     EXPECT_EQ(sladPliku(dane + "/gra/.stan"), zapisany);
 
-    // The server goes back to release 3: logged, the installed release stays and is not saved.
-    wydajZrodlo(3, {}, true);
+    // The server goes back to release 3, which names another start program: logged, the
+    // installed release stays and is not saved, and the older release's program is not fetched.
+    std::string inny = tmp / "Zimbrel-3";
+    zapiszPlik(inny, losowe(100000, 4));
+    WynikWydania w3 = wydajZrodlo(3, inny, true);
     EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
     EXPECT_EQ(ileLiniiLogu(log(), "serwer podał starsze wydanie 3, zostaje 5"), 1);
     EXPECT_EQ(czytajPlik(dane + "/gra/.stan"), stan);
+    auto poStarszym = noweZadania();
+    EXPECT_EQ(
+        std::count(poStarszym.begin(), poStarszym.end(), "/" + sciezkaKawalka(w3.wydanie.launcher)),
+        0);
+    EXPECT_FALSE(fs::exists(dane + "/program"));
     // ...and with a touched file it is verified against the installed manifest and saved.
     struct utimbuf czas {
         1000000000, 1000000000
@@ -255,6 +263,27 @@ TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
     EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
     EXPECT_EQ(silnik({})->numer(), 5);
     EXPECT_TRUE(silnik({})->sladyZgodne());
+}
+
+// An update whose every chunk lies in the old file already downloads nothing and logs no
+// download line: the large file is cut at one of its chunk boundaries.
+TEST_F(SilnikTest, AnUpdateFoundWholeOnTheDiskDownloadsNothing) {
+    zrodloStandardowe();
+    WynikWydania w1 = wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    noweZadania();
+    const auto& kawalki1 = spisWydania(magazyn, w1).at("data/duzy.pak").kawalki;
+    ASSERT_GE(kawalki1.size(), 3u);
+    std::int64_t granica = kawalki1[0].ile + kawalki1[1].ile;
+    poloz("data/duzy.pak", czytajPlik(zrodlo + "data/duzy.pak").substr(0, granica));
+    WynikWydania w2 = wydajZrodlo(2);
+    ASSERT_EQ(spisWydania(magazyn, w2).at("data/duzy.pak").kawalki.size(), 2u);
+
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    zgodnyZeZrodlem();
+    EXPECT_EQ(kawalki(noweZadania()).size(), 0u);
+    EXPECT_EQ(ileLiniiLogu(log(), "wydanie 2: "), 0);
+    EXPECT_EQ(ileLiniiLogu(log(), "gra gotowa, wydanie 2"), 1);
 }
 
 TEST_F(SilnikTest, OfflineAgainstAClosedPort) {
