@@ -390,10 +390,12 @@ TEST_F(StartProgram, DownloadedProgramThatDiesAtStartIsDeletedAtTheNextStart) {
 // Quitting while chunks are downloading, by the window's close button or by Ctrl+Q: the
 // process ends at once without waiting for the stalled downloads, and takes the start marker
 // with it.
-enum class Zamkniecie { guzik, skrot };
+enum class Zamkniecie { guzik, skrot, prosba };
 
 void PrintTo(Zamkniecie z, std::ostream* o) {
-    *o << (z == Zamkniecie::guzik ? "close button" : "Ctrl+Q");
+    *o << (z == Zamkniecie::guzik   ? "close button"
+           : z == Zamkniecie::skrot ? "Ctrl+Q"
+                                    : "WM_DELETE_WINDOW");
 }
 
 class ZamkniecieWTrakcie : public StartE2e, public ::testing::WithParamInterface<Zamkniecie> {};
@@ -436,11 +438,13 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
     if (GetParam() == Zamkniecie::guzik) {
         // The cross: 34 points square, 10 points from the top and right edges.
         ASSERT_TRUE(wejscie.kliknij(rog->first + 800 - 27, rog->second + 27));
-    } else {
+    } else if (GetParam() == Zamkniecie::skrot) {
         constexpr std::uint32_t control = 0xffe3, q = 0x71;
         ASSERT_TRUE(wejscie.akord(rog->first + 400, rog->second + 250, {control, q}));
+    } else {
+        ASSERT_TRUE(wejscie.zamknijOkno(*okno));
     }
-    auto kod = start.czekajNaKoniec(10s);
+    auto kod = start.czekajNaKoniec(GetParam() == Zamkniecie::prosba ? 2s : 10s);
     ASSERT_TRUE(kod.has_value()) << "still running";
     EXPECT_EQ(*kod, 0);
     EXPECT_FALSE(istnieje(dane + "/program-start"));
@@ -450,11 +454,38 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sposoby, ZamkniecieWTrakcie,
-                         ::testing::Values(Zamkniecie::guzik, Zamkniecie::skrot),
+                         ::testing::Values(Zamkniecie::guzik, Zamkniecie::skrot,
+                                           Zamkniecie::prosba),
                          [](const auto& i) {
-                             return std::string(i.param == Zamkniecie::guzik ? "CloseButton"
-                                                                             : "CtrlQ");
+                             return std::string(i.param == Zamkniecie::guzik   ? "CloseButton"
+                                                : i.param == Zamkniecie::skrot ? "CtrlQ"
+                                                                               : "CloseRequest");
                          });
+
+// The window manager's close (Alt+F4) on the "Can't reach the server" screen ends the program
+// at once, the marker removed; the window is not merely hidden with the process left running.
+TEST_F(StartProgram, CloseRequestOnTheNoServerScreenEndsTheProgram) {
+    SerwerUsterek usterki;
+    ASSERT_TRUE(usterki.dziala());
+    const std::string adresUsterek = usterki.adres() + "aktualizacje/";
+    usterki.ustaw("/aktualizacje/wydanie-mac.txt", Odpowiedz::zerwana());
+    fs::create_directories(dane);
+    Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
+                             fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
+    ASSERT_TRUE(czekajNaLog("okno: Can't reach the server", dlugo));
+    std::optional<std::uint32_t> okno;
+    for (const auto& o : platforma::oknaNaEkranie(x.ekran())) {
+        if (o.wlasciciel == start.pid()) okno = o.id;
+    }
+    ASSERT_TRUE(okno);
+    WejscieX wejscie(x.ekran());
+    ASSERT_TRUE(wejscie.zamknijOkno(*okno));
+    auto kod = start.czekajNaKoniec(2s);
+    ASSERT_TRUE(kod.has_value()) << "still running after the close request";
+    EXPECT_EQ(*kod, 0);
+    EXPECT_FALSE(istnieje(dane + "/program-start"));
+    EXPECT_EQ(raporty().size(), 0u);
+}
 
 }  // namespace
 }  // namespace zimbrel
