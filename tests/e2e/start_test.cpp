@@ -249,6 +249,26 @@ TEST_F(StartProgram, FirstCheckWithoutServerTriesAgain) {
     EXPECT_TRUE(teSamePliki(zrodloGry(), dane + "/gra"));
 }
 
+// A data folder and target given relative to the working folder: the paths are settled before
+// the game's working folder is, so the game starts once, from the data folder, and the start
+// program quits with 0 instead of failing to find the game and trying again.
+TEST_F(StartProgram, RelativeFoldersStartTheGameOnce) {
+    ASSERT_EQ(publikuj(1, programZbudowany()), "");
+    const std::string wzgledne = fs::relative(dane).string();
+    const std::string cel = fs::relative(fs::path(pakietZbudowany()).parent_path()).string();
+    ASSERT_FALSE(fs::path(wzgledne).is_absolute());
+    Proces& start =
+        uruchom({"--folder", wzgledne, "--adres", adres, "--cel", cel, "--po-angielsku"});
+    EXPECT_EQ(start.czekajNaKoniec(dlugo), 0);
+    auto r = raporty();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(fs::weakly_canonical(r.front().program),
+              fs::weakly_canonical(dane + "/gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra"));
+    EXPECT_EQ(r.front().folder, fs::canonical(dane + "/gra").string());
+    for (const auto& linia : log())
+        EXPECT_FALSE(linia.starts_with("nie można uruchomić gry")) << linia;
+}
+
 // No server but an intact installation: the screen says so and offers Play, which the scripted
 // click presses; the game starts from the files it has.
 TEST_F(StartProgram, OfflineWithIntactInstallationOffersPlay) {
