@@ -12,6 +12,7 @@
 #include "tests/e2e/stanowisko.h"
 #include "tests/e2e/wejscie_x.h"
 #include "tests/serwery/serwer_usterek.h"
+#include "tests/wspolne/lokalizacja_przecinka.h"
 
 namespace zimbrel {
 namespace {
@@ -83,6 +84,14 @@ void podajMagazyn(
     for (const auto& [sciezka, tresc] : plikiFolderu(magazyn)) {
         serwer.ustaw("/aktualizacje/" + sciezka, odpowiedz(sciezka, tresc));
     }
+}
+
+// Serves the store `magazyn` as podajMagazyn does, with every chunk stalling halfway.
+void podajZatrzymane(SerwerUsterek& serwer, const std::string& magazyn) {
+    podajMagazyn(serwer, magazyn, [](const std::string& sciezka, const std::string& tresc) {
+        return sciezka.starts_with("k/") ? Odpowiedz::zatrzymana(tresc, tresc.size() / 2)
+                                         : Odpowiedz::zwykla(200, tresc);
+    });
 }
 
 bool istnieje(const std::string& sciezka) {
@@ -407,9 +416,51 @@ TEST_F(StartProgram, DownloadedProgramThatDiesAtStartIsDeletedAtTheNextStart) {
     EXPECT_NE(std::find(l.begin(), l.end(), "gra gotowa, wydanie 2"), l.end());
 }
 
-// Quitting while chunks are downloading, by the window's close button or by Ctrl+Q: the
-// process ends at once without waiting for the stalled downloads, and takes the start marker
-// with it.
+// Under a decimal-comma locale the English download detail still reads "1.5 of 300.0 MB": the
+// settled picture of a download whose chunks all stall halfway is the same as under LANG=C.
+TEST_F(StartProgram, DownloadFiguresIgnoreTheLocale) {
+    auto lokalizacja = lokalizacjaPrzecinka();
+    if (!lokalizacja) GTEST_SKIP() << "no decimal-comma locale installed and localedef failed";
+    SerwerUsterek usterki;
+    ASSERT_TRUE(usterki.dziala());
+    const std::string magazyn = tmp / "magazyn";
+    const std::string adresUsterek = usterki.adres() + "aktualizacje/";
+    ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
+    podajZatrzymane(usterki, magazyn);
+    // The download picture once it stays the same: the figures frozen, the speed gone.
+    auto ustalonyObraz = [&](const Zmienne& jezyk) -> std::string {
+        fs::remove_all(dane);
+        fs::remove(zrzut("pobieranie"));
+        Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
+                                 fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"},
+                                jezyk);
+        std::string obraz;
+        bool ustalony = czekaj(
+            [&] {
+                std::string teraz =
+                    fs::exists(zrzut("pobieranie")) ? czytajPlik(zrzut("pobieranie")) : "";
+                std::this_thread::sleep_for(2s);
+                bool taki = !teraz.empty() && teraz == czytajPlik(zrzut("pobieranie"));
+                obraz = teraz;
+                return taki;
+            },
+            dlugo);
+        start.zabij();
+        start.czekajNaKoniec(10s);
+        return ustalony ? obraz : "";
+    };
+    const std::string zwykly = ustalonyObraz({{"LANG", "C"}, {"LC_ALL", ""}, {"LC_NUMERIC", ""}});
+    ASSERT_FALSE(zwykly.empty()) << "the download picture did not settle";
+    Zmienne niemiecki{{"LANG", lokalizacja->nazwa}, {"LC_ALL", ""}, {"LC_NUMERIC", ""}};
+    if (!lokalizacja->locpath.empty()) niemiecki["LOCPATH"] = lokalizacja->locpath;
+    const std::string przecinkowy = ustalonyObraz(niemiecki);
+    ASSERT_FALSE(przecinkowy.empty()) << "the download picture did not settle";
+    EXPECT_TRUE(zwykly == przecinkowy) << "the figures differ under " << lokalizacja->nazwa;
+}
+
+// Quitting while chunks are downloading, by the window's close button, by Ctrl+Q or by the
+// window manager's close request: the process ends at once without waiting for the stalled
+// downloads, and takes the start marker with it.
 enum class Zamkniecie { guzik, skrot, prosba };
 
 void PrintTo(Zamkniecie z, std::ostream* o) {
@@ -427,10 +478,7 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
     const std::string magazyn = tmp / "magazyn";
     const std::string adresUsterek = usterki.adres() + "aktualizacje/";
     ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
-    podajMagazyn(usterki, magazyn, [](const std::string& sciezka, const std::string& tresc) {
-        return sciezka.starts_with("k/") ? Odpowiedz::zatrzymana(tresc, tresc.size() / 2)
-                                         : Odpowiedz::zwykla(200, tresc);
-    });
+    podajZatrzymane(usterki, magazyn);
     Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
                              fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
     ASSERT_TRUE(czekaj([&] { return fs::exists(zrzut("pobieranie")); }, dlugo)) << "no download";
