@@ -9,7 +9,7 @@ Ustawienia ustawieniaGracza(std::vector<std::string> argumenty, bool poPolsku) {
     auto u =
         ustawieniaStartu(std::move(argumenty),
                          {{"ZIMBREL_PAKIET", "/p"}, {"ZIMBREL_PROGRAM", "stary"}, {"PATH", "/bin"}},
-                         "/home/g", "/A/Zimbrel.app");
+                         "/home/g", "/A/Zimbrel.app", "/praca");
     u.pakiet = "/Applications/Zimbrel.app";
     u.poPolsku = poPolsku;
     return u;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <filesystem>
 
 #include "platform/proces.h"
 #include "start/program.h"
@@ -12,12 +13,24 @@
 #include "ui/zasoby.h"
 #include "ustawienia_budowy.h"
 
+namespace {
+
+// The working folder at start; empty when it cannot be read (paths then stay as given).
+std::string katalogRoboczy() {
+    std::error_code blad;
+    std::filesystem::path p = std::filesystem::current_path(blad);
+    return blad ? std::string() : p.string();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace zimbrel;
     Ustawienia& u = ustawienia();
     u = ustawieniaStartu(std::vector<std::string>(argv, argv + argc),
                          platforma::srodowiskoProcesu(), platforma::katalogDomowy(),
-                         platforma::pakietZeSciezki(platforma::sciezkaProgramu()));
+                         platforma::pakietZeSciezki(platforma::sciezkaProgramu()),
+                         katalogRoboczy());
     wykonajProgram(u);
 
     std::vector<std::string> jezyki;

@@ -1,6 +1,7 @@
 #include "start/ustawienia.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace zimbrel {
 
@@ -20,15 +21,45 @@ std::optional<std::string> Ustawienia::zmienna(const std::string& nazwa) const {
     return it->second;
 }
 
+std::string bezwzglednaSciezka(const std::string& sciezka, const std::string& katalogRoboczy) {
+    if (sciezka.empty() || sciezka.front() == '/' || katalogRoboczy.empty()) return sciezka;
+    std::string wynik = (std::filesystem::path(katalogRoboczy) / sciezka).lexically_normal();
+    while (wynik.size() > 1 && wynik.back() == '/') wynik.pop_back();
+    return wynik;
+}
+
+namespace {
+
+// The options and variables that hold paths, rewritten in place against `katalogRoboczy`, so
+// that no later change of the working folder (the game's, a new instance's) alters them.
+void bezwzgledneSciezki(Ustawienia& u, const std::string& katalogRoboczy) {
+    for (const char* klucz : {"--folder", "--cel", "--ustawienia"}) {
+        auto it = std::find(u.argumenty.begin(), u.argumenty.end(), klucz);
+        if (it != u.argumenty.end() && std::next(it) != u.argumenty.end())
+            *std::next(it) = bezwzglednaSciezka(*std::next(it), katalogRoboczy);
+    }
+    for (const char* nazwa : {"ZIMBREL_PAKIET", "ZIMBREL_ZRZUTY"}) {
+        auto it = u.srodowisko.find(nazwa);
+        if (it != u.srodowisko.end()) it->second = bezwzglednaSciezka(it->second, katalogRoboczy);
+    }
+}
+
+}  // namespace
+
 Ustawienia ustawieniaStartu(std::vector<std::string> argumenty,
                             std::map<std::string, std::string> srodowisko,
-                            const std::string& katalogDomowy, const std::string& pakietGlowny) {
+                            const std::string& katalogDomowy, const std::string& pakietGlowny,
+                            const std::string& katalogRoboczy) {
     Ustawienia u;
     u.argumenty = std::move(argumenty);
     u.srodowisko = std::move(srodowisko);
-    u.folder = u.opcja("--folder").value_or(katalogDomowy + "/Library/Application Support/Zimbrel");
+    bezwzgledneSciezki(u, katalogRoboczy);
+    u.folder = u.opcja("--folder")
+                   .value_or(bezwzglednaSciezka(
+                       katalogDomowy + "/Library/Application Support/Zimbrel", katalogRoboczy));
     u.plikStartu = u.folder + "/program-start";
-    u.pakiet = u.zmienna("ZIMBREL_PAKIET").value_or(pakietGlowny);
+    u.pakiet =
+        u.zmienna("ZIMBREL_PAKIET").value_or(bezwzglednaSciezka(pakietGlowny, katalogRoboczy));
     return u;
 }
 

@@ -28,12 +28,19 @@ struct Ustawienia {
     std::optional<std::string> zmienna(const std::string& nazwa) const;
 };
 
+// `sciezka` made absolute against `katalogRoboczy` (normalised, no trailing slash); an absolute
+// or empty path, or an empty `katalogRoboczy`, gives `sciezka` unchanged.
+std::string bezwzglednaSciezka(const std::string& sciezka, const std::string& katalogRoboczy);
+
 // Start-up steps up to the bundle: arguments, environment, data folder (from "--folder", else
 // `katalogDomowy` + "/Library/Application Support/Zimbrel"), start marker, and the bundle
-// (ZIMBREL_PAKIET when present, even empty, else `pakietGlowny`).
+// (ZIMBREL_PAKIET when present, even empty, else `pakietGlowny`). Every path among them (the
+// values of "--folder", "--cel" and "--ustawienia", ZIMBREL_PAKIET and ZIMBREL_ZRZUTY too) is
+// first made absolute against `katalogRoboczy`, the working folder at start.
 Ustawienia ustawieniaStartu(std::vector<std::string> argumenty,
                             std::map<std::string, std::string> srodowisko,
-                            const std::string& katalogDomowy, const std::string& pakietGlowny);
+                            const std::string& katalogDomowy, const std::string& pakietGlowny,
+                            const std::string& katalogRoboczy);
 
 // The language: "--po-polsku" wins, then "--po-angielsku", else Polish exactly when the first
 // preferred language begins with "pl"; no preferred language gives English.

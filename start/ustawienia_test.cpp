@@ -9,25 +9,25 @@ Ustawienia zArgumentami(std::vector<std::string> argumenty,
                         std::map<std::string, std::string> srodowisko = {}) {
     argumenty.insert(argumenty.begin(), "/A/Zimbrel.app/Contents/MacOS/Zimbrel");
     return ustawieniaStartu(std::move(argumenty), std::move(srodowisko), "/home/gracz",
-                            "/A/Zimbrel.app");
+                            "/A/Zimbrel.app", "/praca");
 }
 
 TEST(UstawieniaTest, OptionLookup) {
     struct Przypadek {
         std::vector<std::string> argumenty;
-        std::optional<std::string> folder;
+        std::optional<std::string> adres;
     };
     const Przypadek przypadki[] = {
         {{}, std::nullopt},
-        {{"--folder"}, std::nullopt},                      // key as the last argument
-        {{"--folder", "A", "--folder", "B"}, "A"},         // first occurrence wins
-        {{"x", "--folder", "--folder", "B"}, "--folder"},  // the next element, whatever it is
-        {{"--folder=/tmp/x"}, std::nullopt},               // joined form is not the option
-        {{"--Folder", "A"}, std::nullopt},                 // case-sensitive
-        {{"--napraw", "--folder", ""}, ""},
+        {{"--adres"}, std::nullopt},                    // key as the last argument
+        {{"--adres", "A", "--adres", "B"}, "A"},        // first occurrence wins
+        {{"x", "--adres", "--adres", "B"}, "--adres"},  // the next element, whatever it is
+        {{"--adres=/tmp/x"}, std::nullopt},             // joined form is not the option
+        {{"--Adres", "A"}, std::nullopt},               // case-sensitive
+        {{"--napraw", "--adres", ""}, ""},
     };
     for (const auto& p : przypadki) {
-        EXPECT_EQ(zArgumentami(p.argumenty).opcja("--folder"), p.folder)
+        EXPECT_EQ(zArgumentami(p.argumenty).opcja("--adres"), p.adres)
             << ::testing::PrintToString(p.argumenty);
     }
 }
@@ -39,6 +39,44 @@ TEST(UstawieniaTest, DataFolderAndMarker) {
     auto podane = zArgumentami({"--folder", "/dane/z/"});
     EXPECT_EQ(podane.folder, "/dane/z/");
     EXPECT_EQ(podane.plikStartu, "/dane/z//program-start");  // joined as text, never normalised
+}
+
+// Paths given relative to the working folder at start are made absolute once, so that a later
+// change of folder (the game is started in its own) does not move them.
+TEST(UstawieniaTest, RelativePathsMadeAbsolute) {
+    struct Przypadek {
+        const char* dana;
+        const char* wynik;
+    };
+    const Przypadek przypadki[] = {
+        {"dane", "/praca/dane"},
+        {"./dane/", "/praca/dane"},
+        {"../inne/dane", "/inne/dane"},
+        {"a/../b", "/praca/b"},
+        {".", "/praca"},
+        {"/dane/z/", "/dane/z/"},  // absolute: as given
+        {"", ""},
+    };
+    for (const auto& p : przypadki) {
+        auto u = zArgumentami({"--folder", p.dana, "--cel", p.dana, "--ustawienia", p.dana},
+                              {{"ZIMBREL_PAKIET", p.dana}, {"ZIMBREL_ZRZUTY", p.dana}});
+        EXPECT_EQ(u.folder, p.wynik) << p.dana;
+        EXPECT_EQ(u.opcja("--folder"), p.wynik) << p.dana;
+        EXPECT_EQ(u.opcja("--cel"), p.wynik) << p.dana;
+        EXPECT_EQ(u.opcja("--ustawienia"), p.wynik) << p.dana;
+        EXPECT_EQ(u.pakiet, p.wynik) << p.dana;
+        EXPECT_EQ(u.zmienna("ZIMBREL_ZRZUTY"), p.wynik) << p.dana;
+    }
+    EXPECT_EQ(zArgumentami({"--folder", "dane"}).plikStartu, "/praca/dane/program-start");
+    // Only the first "--folder" is the option; a later one and other options stay as given.
+    auto u = zArgumentami({"--adres", "a/b", "--folder", "x", "--folder", "y"});
+    EXPECT_EQ(u.argumenty,
+              (std::vector<std::string>{"/A/Zimbrel.app/Contents/MacOS/Zimbrel", "--adres", "a/b",
+                                        "--folder", "/praca/x", "--folder", "y"}));
+    auto wzgledne = ustawieniaStartu({"Zimbrel", "--folder", "dane"}, {}, "dom", "A.app", "/praca");
+    EXPECT_EQ(wzgledne.pakiet, "/praca/A.app");
+    EXPECT_EQ(ustawieniaStartu({"Zimbrel"}, {}, "dom", "A.app", "/praca").folder,
+              "/praca/dom/Library/Application Support/Zimbrel");
 }
 
 TEST(UstawieniaTest, BundleFromEnvironmentEvenWhenEmpty) {

@@ -1,6 +1,7 @@
 #include "ui/okno.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -11,9 +12,16 @@
 
 namespace zimbrel {
 
-Okno::Okno(const QRect& tresc) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+Okno::Okno(const QRect& tresc, std::function<void()> przyZamknieciu)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      przyZamknieciu_(std::move(przyZamknieciu)) {
     setGeometry(tresc);
     setFixedSize(tresc.size());
+}
+
+void Okno::closeEvent(QCloseEvent* e) {
+    e->accept();
+    if (przyZamknieciu_) przyZamknieciu_();
 }
 
 void Okno::ustawWidok(Widok* widok) {
@@ -26,7 +34,7 @@ OknoProgramu zbudujOkno(const std::function<void()>& zakoncz) {
     OknoProgramu o;
     auto* widok = new Widok;
     widok->setGeometry(ramka);
-    o.okno = std::make_unique<Okno>(ramka);
+    o.okno = std::make_unique<Okno>(ramka, zakoncz);
     o.okno->ustawWidok(widok);
     o.okno->setWindowTitle("Zimbrel");
     if (QScreen* ekran = QGuiApplication::primaryScreen()) {

@@ -10,13 +10,21 @@ namespace zimbrel {
 class Widok;
 class Zamknij;
 
-// A frameless top-level window of fixed size; it holds the view as its whole content.
+// A frameless top-level window of fixed size; it holds the view as its whole content. A close
+// request from the window system (WM_DELETE_WINDOW, Alt+F4) calls `przyZamknieciu`, so it ends
+// the program as the close button does instead of only hiding the window.
 class Okno : public QWidget {
   public:
-    explicit Okno(const QRect& tresc);
+    Okno(const QRect& tresc, std::function<void()> przyZamknieciu);
 
     // Makes `widok` the content (it becomes a child filling the window).
     void ustawWidok(Widok* widok);
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    std::function<void()> przyZamknieciu_;
 };
 
 struct OknoProgramu {

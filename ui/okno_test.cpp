@@ -37,5 +37,17 @@ TEST(Okno, BorderlessFixedCentredWindowHoldingTheView) {
     EXPECT_EQ(o.okno->actions()[0]->text(), "Zamknij Zimbrel");
 }
 
+// A close request (what the window manager's Alt+F4 becomes) ends the program as the close
+// button does: it calls the same function, once per request.
+TEST(Okno, CloseRequestCallsTheQuit) {
+    int wywolania = 0;
+    OknoProgramu o = zbudujOkno([&] { ++wywolania; });
+    o.okno->show();
+    EXPECT_TRUE(o.okno->close());
+    EXPECT_EQ(wywolania, 1);
+    o.zamknij->click();
+    EXPECT_EQ(wywolania, 2);
+}
+
 }  // namespace
 }  // namespace zimbrel

@@ -1,14 +1,18 @@
 #include "ui/transfer.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace zimbrel {
 namespace {
 
+// One decimal, rounded as "%.1f" does, but never with the C library's locale: "." in English,
+// "," in Polish.
 QString megabajty(double bajty, bool poPolsku) {
     char bufor[64];
-    std::snprintf(bufor, sizeof bufor, "%.1f", bajty / 1048576.0);
-    QString t = QString::fromLatin1(bufor);
+    auto [koniec, blad] =
+        std::to_chars(bufor, bufor + sizeof bufor, bajty / 1048576.0, std::chars_format::fixed, 1);
+    if (blad != std::errc()) return QStringLiteral("?");
+    QString t = QString::fromLatin1(bufor, int(koniec - bufor));
     if (poPolsku) t.replace('.', ',');
     return t;
 }

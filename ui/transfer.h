@@ -7,7 +7,8 @@
 namespace zimbrel {
 
 // "D z T MB" (Polish) or "D of T MB" (English), megabytes of 1 048 576 bytes with one decimal
-// ("%.1f", a decimal comma in Polish); ", S MB/s" follows when `szybkosc` exceeds 10000 bytes/s.
+// (rounded as "%.1f", "." in English and "," in Polish, whatever the locale); ", S MB/s" follows
+// when `szybkosc` exceeds 10000 bytes/s.
 QString tekstTransferu(std::int64_t zrobione, std::int64_t razem, double szybkosc, bool poPolsku);
 
 }  // namespace zimbrel

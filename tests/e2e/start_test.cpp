@@ -12,6 +12,7 @@
 #include "tests/e2e/stanowisko.h"
 #include "tests/e2e/wejscie_x.h"
 #include "tests/serwery/serwer_usterek.h"
+#include "tests/wspolne/lokalizacja_przecinka.h"
 
 namespace zimbrel {
 namespace {
@@ -83,6 +84,14 @@ void podajMagazyn(
     for (const auto& [sciezka, tresc] : plikiFolderu(magazyn)) {
         serwer.ustaw("/aktualizacje/" + sciezka, odpowiedz(sciezka, tresc));
     }
+}
+
+// Serves the store `magazyn` as podajMagazyn does, with every chunk stalling halfway.
+void podajZatrzymane(SerwerUsterek& serwer, const std::string& magazyn) {
+    podajMagazyn(serwer, magazyn, [](const std::string& sciezka, const std::string& tresc) {
+        return sciezka.starts_with("k/") ? Odpowiedz::zatrzymana(tresc, tresc.size() / 2)
+                                         : Odpowiedz::zwykla(200, tresc);
+    });
 }
 
 bool istnieje(const std::string& sciezka) {
@@ -249,6 +258,26 @@ TEST_F(StartProgram, FirstCheckWithoutServerTriesAgain) {
     EXPECT_TRUE(teSamePliki(zrodloGry(), dane + "/gra"));
 }
 
+// A data folder and target given relative to the working folder: the paths are settled before
+// the game's working folder is, so the game starts once, from the data folder, and the start
+// program quits with 0 instead of failing to find the game and trying again.
+TEST_F(StartProgram, RelativeFoldersStartTheGameOnce) {
+    ASSERT_EQ(publikuj(1, programZbudowany()), "");
+    const std::string wzgledne = fs::relative(dane).string();
+    const std::string cel = fs::relative(fs::path(pakietZbudowany()).parent_path()).string();
+    ASSERT_FALSE(fs::path(wzgledne).is_absolute());
+    Proces& start =
+        uruchom({"--folder", wzgledne, "--adres", adres, "--cel", cel, "--po-angielsku"});
+    EXPECT_EQ(start.czekajNaKoniec(dlugo), 0);
+    auto r = raporty();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(fs::weakly_canonical(r.front().program),
+              fs::weakly_canonical(dane + "/gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra"));
+    EXPECT_EQ(r.front().folder, fs::canonical(dane + "/gra").string());
+    for (const auto& linia : log())
+        EXPECT_FALSE(linia.starts_with("nie można uruchomić gry")) << linia;
+}
+
 // No server but an intact installation: the screen says so and offers Play, which the scripted
 // click presses; the game starts from the files it has.
 TEST_F(StartProgram, OfflineWithIntactInstallationOffersPlay) {
@@ -387,13 +416,57 @@ TEST_F(StartProgram, DownloadedProgramThatDiesAtStartIsDeletedAtTheNextStart) {
     EXPECT_NE(std::find(l.begin(), l.end(), "gra gotowa, wydanie 2"), l.end());
 }
 
-// Quitting while chunks are downloading, by the window's close button or by Ctrl+Q: the
-// process ends at once without waiting for the stalled downloads, and takes the start marker
-// with it.
-enum class Zamkniecie { guzik, skrot };
+// Under a decimal-comma locale the English download detail still reads "1.5 of 300.0 MB": the
+// settled picture of a download whose chunks all stall halfway is the same as under LANG=C.
+TEST_F(StartProgram, DownloadFiguresIgnoreTheLocale) {
+    auto lokalizacja = lokalizacjaPrzecinka();
+    if (!lokalizacja) GTEST_SKIP() << "no decimal-comma locale installed and localedef failed";
+    SerwerUsterek usterki;
+    ASSERT_TRUE(usterki.dziala());
+    const std::string magazyn = tmp / "magazyn";
+    const std::string adresUsterek = usterki.adres() + "aktualizacje/";
+    ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
+    podajZatrzymane(usterki, magazyn);
+    // The download picture once it stays the same: the figures frozen, the speed gone.
+    auto ustalonyObraz = [&](const Zmienne& jezyk) -> std::string {
+        fs::remove_all(dane);
+        fs::remove(zrzut("pobieranie"));
+        Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
+                                 fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"},
+                                jezyk);
+        std::string obraz;
+        bool ustalony = czekaj(
+            [&] {
+                std::string teraz =
+                    fs::exists(zrzut("pobieranie")) ? czytajPlik(zrzut("pobieranie")) : "";
+                std::this_thread::sleep_for(2s);
+                bool taki = !teraz.empty() && teraz == czytajPlik(zrzut("pobieranie"));
+                obraz = teraz;
+                return taki;
+            },
+            dlugo);
+        start.zabij();
+        start.czekajNaKoniec(10s);
+        return ustalony ? obraz : "";
+    };
+    const std::string zwykly = ustalonyObraz({{"LANG", "C"}, {"LC_ALL", ""}, {"LC_NUMERIC", ""}});
+    ASSERT_FALSE(zwykly.empty()) << "the download picture did not settle";
+    Zmienne niemiecki{{"LANG", lokalizacja->nazwa}, {"LC_ALL", ""}, {"LC_NUMERIC", ""}};
+    if (!lokalizacja->locpath.empty()) niemiecki["LOCPATH"] = lokalizacja->locpath;
+    const std::string przecinkowy = ustalonyObraz(niemiecki);
+    ASSERT_FALSE(przecinkowy.empty()) << "the download picture did not settle";
+    EXPECT_TRUE(zwykly == przecinkowy) << "the figures differ under " << lokalizacja->nazwa;
+}
+
+// Quitting while chunks are downloading, by the window's close button, by Ctrl+Q or by the
+// window manager's close request: the process ends at once without waiting for the stalled
+// downloads, and takes the start marker with it.
+enum class Zamkniecie { guzik, skrot, prosba };
 
 void PrintTo(Zamkniecie z, std::ostream* o) {
-    *o << (z == Zamkniecie::guzik ? "close button" : "Ctrl+Q");
+    *o << (z == Zamkniecie::guzik   ? "close button"
+           : z == Zamkniecie::skrot ? "Ctrl+Q"
+                                    : "WM_DELETE_WINDOW");
 }
 
 class ZamkniecieWTrakcie : public StartE2e, public ::testing::WithParamInterface<Zamkniecie> {};
@@ -405,10 +478,7 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
     const std::string magazyn = tmp / "magazyn";
     const std::string adresUsterek = usterki.adres() + "aktualizacje/";
     ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
-    podajMagazyn(usterki, magazyn, [](const std::string& sciezka, const std::string& tresc) {
-        return sciezka.starts_with("k/") ? Odpowiedz::zatrzymana(tresc, tresc.size() / 2)
-                                         : Odpowiedz::zwykla(200, tresc);
-    });
+    podajZatrzymane(usterki, magazyn);
     Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
                              fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
     ASSERT_TRUE(czekaj([&] { return fs::exists(zrzut("pobieranie")); }, dlugo)) << "no download";
@@ -436,11 +506,13 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
     if (GetParam() == Zamkniecie::guzik) {
         // The cross: 34 points square, 10 points from the top and right edges.
         ASSERT_TRUE(wejscie.kliknij(rog->first + 800 - 27, rog->second + 27));
-    } else {
+    } else if (GetParam() == Zamkniecie::skrot) {
         constexpr std::uint32_t control = 0xffe3, q = 0x71;
         ASSERT_TRUE(wejscie.akord(rog->first + 400, rog->second + 250, {control, q}));
+    } else {
+        ASSERT_TRUE(wejscie.zamknijOkno(*okno));
     }
-    auto kod = start.czekajNaKoniec(10s);
+    auto kod = start.czekajNaKoniec(GetParam() == Zamkniecie::prosba ? 2s : 10s);
     ASSERT_TRUE(kod.has_value()) << "still running";
     EXPECT_EQ(*kod, 0);
     EXPECT_FALSE(istnieje(dane + "/program-start"));
@@ -450,11 +522,38 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sposoby, ZamkniecieWTrakcie,
-                         ::testing::Values(Zamkniecie::guzik, Zamkniecie::skrot),
+                         ::testing::Values(Zamkniecie::guzik, Zamkniecie::skrot,
+                                           Zamkniecie::prosba),
                          [](const auto& i) {
-                             return std::string(i.param == Zamkniecie::guzik ? "CloseButton"
-                                                                             : "CtrlQ");
+                             return std::string(i.param == Zamkniecie::guzik   ? "CloseButton"
+                                                : i.param == Zamkniecie::skrot ? "CtrlQ"
+                                                                               : "CloseRequest");
                          });
+
+// The window manager's close (Alt+F4) on the "Can't reach the server" screen ends the program
+// at once, the marker removed; the window is not merely hidden with the process left running.
+TEST_F(StartProgram, CloseRequestOnTheNoServerScreenEndsTheProgram) {
+    SerwerUsterek usterki;
+    ASSERT_TRUE(usterki.dziala());
+    const std::string adresUsterek = usterki.adres() + "aktualizacje/";
+    usterki.ustaw("/aktualizacje/wydanie-mac.txt", Odpowiedz::zerwana());
+    fs::create_directories(dane);
+    Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
+                             fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
+    ASSERT_TRUE(czekajNaLog("okno: Can't reach the server", dlugo));
+    std::optional<std::uint32_t> okno;
+    for (const auto& o : platforma::oknaNaEkranie(x.ekran())) {
+        if (o.wlasciciel == start.pid()) okno = o.id;
+    }
+    ASSERT_TRUE(okno);
+    WejscieX wejscie(x.ekran());
+    ASSERT_TRUE(wejscie.zamknijOkno(*okno));
+    auto kod = start.czekajNaKoniec(2s);
+    ASSERT_TRUE(kod.has_value()) << "still running after the close request";
+    EXPECT_EQ(*kod, 0);
+    EXPECT_FALSE(istnieje(dane + "/program-start"));
+    EXPECT_EQ(raporty().size(), 0u);
+}
 
 }  // namespace
 }  // namespace zimbrel

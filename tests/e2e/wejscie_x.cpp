@@ -121,4 +121,33 @@ bool WejscieX::akord(int x, int y, const std::vector<std::uint32_t>& keysymy) {
     return ok;
 }
 
+std::optional<std::uint32_t> WejscieX::atom(const std::string& nazwa) {
+    if (!polaczenie_) return std::nullopt;
+    Odpowiedz<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(
+            polaczenie_,
+            xcb_intern_atom(polaczenie_, 0, static_cast<std::uint16_t>(nazwa.size()),
+                            nazwa.c_str()),
+            nullptr),
+        &std::free);
+    if (!r) return std::nullopt;
+    return r->atom;
+}
+
+bool WejscieX::zamknijOkno(std::uint32_t okno) {
+    auto protokoly = atom("WM_PROTOCOLS"), usun = atom("WM_DELETE_WINDOW");
+    if (!protokoly || !usun) return false;
+    xcb_client_message_event_t z{};
+    z.response_type = XCB_CLIENT_MESSAGE;
+    z.format = 32;
+    z.window = okno;
+    z.type = *protokoly;
+    z.data.data32[0] = *usun;
+    z.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_void_cookie_t c = xcb_send_event_checked(polaczenie_, 0, okno, XCB_EVENT_MASK_NO_EVENT,
+                                                 reinterpret_cast<const char*>(&z));
+    Odpowiedz<xcb_generic_error_t> blad(xcb_request_check(polaczenie_, c), &std::free);
+    return !blad && !xcb_connection_has_error(polaczenie_);
+}
+
 }  // namespace zimbrel::testy

@@ -1,5 +1,6 @@
 // Input for a test's X server as if a person gave it: pointer clicks and key chords sent
-// through the XTEST extension, so the program under test sees ordinary input events.
+// through the XTEST extension, so the program under test sees ordinary input events, and the
+// close request a window manager sends.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,12 @@ class WejscieX {
     // keyboard map or the server refused an event.
     bool akord(int x, int y, const std::vector<std::uint32_t>& keysymy);
 
+    // Asks window `okno` to close as a window manager does (Alt+F4, a title bar's close box): a
+    // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. True once the server has sent it.
+    bool zamknijOkno(std::uint32_t okno);
+
   private:
+    std::optional<std::uint32_t> atom(const std::string& nazwa);
     bool zdarzenie(std::uint8_t typ, std::uint8_t szczegol, int x = 0, int y = 0);
     std::optional<std::uint8_t> klawisz(std::uint32_t keysym);
 

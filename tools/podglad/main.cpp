@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "platform/proces.h"
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> argumenty(argv, argv + argc);
     Ustawienia& u = ustawienia();
     u = ustawieniaStartu(argumenty, platforma::srodowiskoProcesu(), platforma::katalogDomowy(),
-                         platforma::pakietZeSciezki(platforma::sciezkaProgramu()));
+                         platforma::pakietZeSciezki(platforma::sciezkaProgramu()),
+                         std::filesystem::current_path().string());
     std::vector<std::string> jezyki;
     for (const QString& j : QLocale().uiLanguages()) jezyki.push_back(j.toStdString());
     u.poPolsku = wybierzPolski(u, jezyki);
