@@ -512,7 +512,7 @@ TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
     } else {
         ASSERT_TRUE(wejscie.zamknijOkno(*okno));
     }
-    auto kod = start.czekajNaKoniec(GetParam() == Zamkniecie::prosba ? 2s : 10s);
+    auto kod = start.czekajNaKoniec(10s);
     ASSERT_TRUE(kod.has_value()) << "still running";
     EXPECT_EQ(*kod, 0);
     EXPECT_FALSE(istnieje(dane + "/program-start"));
@@ -548,7 +548,9 @@ TEST_F(StartProgram, CloseRequestOnTheNoServerScreenEndsTheProgram) {
     ASSERT_TRUE(okno);
     WejscieX wejscie(x.ekran());
     ASSERT_TRUE(wejscie.zamknijOkno(*okno));
-    auto kod = start.czekajNaKoniec(2s);
+    // Before, the window only hid and the process stayed for good: a bound well past a prompt
+    // quit, also under the sanitizers on two loaded cores, shows the difference.
+    auto kod = start.czekajNaKoniec(10s);
     ASSERT_TRUE(kod.has_value()) << "still running after the close request";
     EXPECT_EQ(*kod, 0);
     EXPECT_FALSE(istnieje(dane + "/program-start"));
