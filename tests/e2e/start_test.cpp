@@ -98,7 +98,25 @@ bool istnieje(const std::string& sciezka) {
     return fs::exists(fs::symlink_status(sciezka));
 }
 
-class StartProgram : public StartE2e {};
+// Starts whose update comes from the fault server.
+class StartZUsterkami : public StartE2e {
+  protected:
+    // Publishes release 1 into a store that `usterki` serves with every chunk stalling halfway;
+    // the update address, empty (with the failure reported) when publishing failed.
+    std::string wydajZatrzymane(SerwerUsterek& usterki) {
+        const std::string magazyn = tmp / "magazyn";
+        std::string adres = usterki.adres() + "aktualizacje/";
+        const std::string blad = publikuj(1, programZbudowany(), magazyn, {adres});
+        if (!blad.empty()) {
+            ADD_FAILURE() << blad;
+            return {};
+        }
+        podajZatrzymane(usterki, magazyn);
+        return adres;
+    }
+};
+
+class StartProgram : public StartZUsterkami {};
 
 // A first start from outside Applications: the Install screen, the installed copy, the check
 // and download, then the game with exactly the arguments and environment of its contract; the
@@ -423,10 +441,8 @@ TEST_F(StartProgram, DownloadFiguresIgnoreTheLocale) {
     if (!lokalizacja) GTEST_SKIP() << "no decimal-comma locale installed and localedef failed";
     SerwerUsterek usterki;
     ASSERT_TRUE(usterki.dziala());
-    const std::string magazyn = tmp / "magazyn";
-    const std::string adresUsterek = usterki.adres() + "aktualizacje/";
-    ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
-    podajZatrzymane(usterki, magazyn);
+    const std::string adresUsterek = wydajZatrzymane(usterki);
+    ASSERT_FALSE(adresUsterek.empty());
     // The download picture once it stays the same: the figures frozen, the speed gone.
     auto ustalonyObraz = [&](const Zmienne& jezyk) -> std::string {
         fs::remove_all(dane);
@@ -469,16 +485,15 @@ void PrintTo(Zamkniecie z, std::ostream* o) {
                                     : "WM_DELETE_WINDOW");
 }
 
-class ZamkniecieWTrakcie : public StartE2e, public ::testing::WithParamInterface<Zamkniecie> {};
+class ZamkniecieWTrakcie : public StartZUsterkami,
+                           public ::testing::WithParamInterface<Zamkniecie> {};
 
 TEST_P(ZamkniecieWTrakcie, EndsPromptlyAndRemovesTheMarker) {
     // The store served by the fault server, where every chunk stalls halfway.
     SerwerUsterek usterki;
     ASSERT_TRUE(usterki.dziala());
-    const std::string magazyn = tmp / "magazyn";
-    const std::string adresUsterek = usterki.adres() + "aktualizacje/";
-    ASSERT_EQ(publikuj(1, programZbudowany(), magazyn, {adresUsterek}), "");
-    podajZatrzymane(usterki, magazyn);
+    const std::string adresUsterek = wydajZatrzymane(usterki);
+    ASSERT_FALSE(adresUsterek.empty());
     Proces& start = uruchom({"--folder", dane, "--adres", adresUsterek, "--cel",
                              fs::path(pakietZbudowany()).parent_path(), "--po-angielsku"});
     ASSERT_TRUE(czekaj([&] { return fs::exists(zrzut("pobieranie")); }, dlugo)) << "no download";
