@@ -35,10 +35,7 @@ MapaUzycia mapaUzycia(const Plik& stary) {
 bool zapiszNaMiejscu(int uchwyt, std::int64_t miejsce, std::string_view dane) {
     ssize_t n = ::pwrite(uchwyt, dane.data(), dane.size(), static_cast<off_t>(miejsce));
     if (n >= 0 && static_cast<std::size_t>(n) != dane.size()) errno = EIO;
-    if (n < 0 || static_cast<std::size_t>(n) != dane.size()) return false;
-    // The check's fsync then finds the bytes on their way: the disk works while we hash.
-    platforma::zacznijZapis(uchwyt, miejsce, static_cast<std::int64_t>(dane.size()));
-    return true;
+    return n >= 0 && static_cast<std::size_t>(n) == dane.size();
 }
 
 void przygotujKawalek(bool wMiejscu, int uchwyt, std::int64_t& miejsce, const Kawalek& k, int stary,
@@ -49,6 +46,8 @@ void przygotujKawalek(bool wMiejscu, int uchwyt, std::int64_t& miejsce, const Ka
         if (gdzie != mapa.end()) {
             auto dane = czytajZgodny(stary, gdzie->second, k);
             gotowy = dane && zapiszNaMiejscu(uchwyt, miejsce, *dane);
+            // The check's fsync then finds the bytes on their way: the disk works while we hash.
+            if (gotowy) platforma::zacznijZapis(uchwyt, miejsce, k.ile);
         }
     }
     if (!gotowy) kolejka.push_back(Zadanie{uchwyt, miejsce, k});

@@ -3,9 +3,12 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "engine/obiekt.h"
+#include "engine/zapisy_w_toku.h"
 #include "release/uklad_magazynu.h"
 #include "shared/log.h"
 #include "shared/skrot.h"
@@ -13,12 +16,27 @@
 namespace zimbrel {
 namespace {
 
-constexpr int watkow = 8;
+// Requests in flight at once, at most: enough to fill a link with delay with small chunks, over
+// HTTP/2 streams or the queue of the client's 10 connections per host. A run starts with 8 in
+// flight and allows one more for every chunk that arrives whole, so a server that fails at once
+// is not flooded first.
+constexpr int watkow = 48;
+constexpr int naPoczatek = 8;
 constexpr std::size_t stos = 1048576;
 constexpr int prob = 3;
 constexpr std::int64_t przebiegowKawalka = 6;
+// Chunk bytes (packed and plain) the tasks in flight may hold together; one task larger than
+// this runs when no other holds any.
+constexpr std::int64_t pamieciWRuchu = std::int64_t{48} << 20;
+constexpr auto plasterCzekania = std::chrono::milliseconds(100);
 
-// The download pool: the queue and what its threads share, `nastepny` and `ok` under `zamek`.
+// Memory a task holds while it runs: the packed answer and the unpacked bytes.
+std::int64_t kosztZadania(const Zadanie& z) {
+    return rozmiarPobrania(z.k) + (z.k.spakowane > 0 ? z.k.ile : 0);
+}
+
+// The download pool: the queue and what its threads share, `nastepny`, `ok` and the memory in
+// use under `zamek`.
 class Pula {
   public:
     Pula(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep)
@@ -28,13 +46,17 @@ class Pula {
     void pobieraj() {
         for (;;) {
             std::size_t i = wez();
-            if (i >= kolejka_.size() || siec_.stop()) return;
+            if (i >= kolejka_.size()) return;
             const Zadanie& z = kolejka_[i];
+            if (siec_.stop()) {
+                oddaj(z, Koniec::porzucone);
+                return;
+            }
             if (pobierzJedno(z)) {
                 postep_.dodaj(rozmiarPobrania(z.k));
+                oddaj(z, Koniec::dobrze);
             } else {
-                std::lock_guard blokada(zamek_);
-                ok_ = false;
+                oddaj(z, Koniec::zle);
             }
         }
     }
@@ -44,13 +66,43 @@ class Pula {
         return ok_;
     }
 
+    // Starts the write-back of the small writes not yet handed to the disk.
+    void dokonczZapisy() { zapisy_.wyslij(); }
+
   private:
-    // The next index to work on, or the queue's length once a task has failed.
+    // The next index to work on, in queue order, once fewer than `dozwolone_` tasks run and its
+    // chunk fits in the memory for tasks in flight; the queue's length once a task has failed or
+    // the stop flag is raised.
     std::size_t wez() {
-        std::lock_guard blokada(zamek_);
-        std::size_t i = ok_ ? nastepny_ : kolejka_.size();
-        ++nastepny_;
-        return i;
+        std::unique_lock blokada(zamek_);
+        for (;;) {
+            if (!ok_ || nastepny_ >= kolejka_.size()) {
+                ++nastepny_;
+                return kolejka_.size();
+            }
+            const std::int64_t koszt = kosztZadania(kolejka_[nastepny_]);
+            if (wRuchu_ < dozwolone_ && (wUzyciu_ == 0 || wUzyciu_ + koszt <= pamieciWRuchu)) {
+                wUzyciu_ += koszt;
+                ++wRuchu_;
+                return nastepny_++;
+            }
+            zwolniono_.wait_for(blokada, plasterCzekania);
+            if (siec_.stop()) return kolejka_.size();
+        }
+    }
+
+    enum class Koniec { dobrze, zle, porzucone };
+    // Ends the task `z` as `k`: gives back its memory and its place, allows one more task in
+    // flight when it succeeded, and clears `ok` when it failed.
+    void oddaj(const Zadanie& z, Koniec k) {
+        {
+            std::lock_guard blokada(zamek_);
+            wUzyciu_ -= kosztZadania(z);
+            --wRuchu_;
+            if (k == Koniec::dobrze && dozwolone_ < watkow) ++dozwolone_;
+            if (k == Koniec::zle) ok_ = false;
+        }
+        zwolniono_.notify_all();
     }
 
     // Fetches, checks and writes one chunk; false when the task failed.
@@ -64,14 +116,20 @@ class Pula {
             loguj("nie można zapisać, błąd " + std::to_string(errno));
             return false;
         }
+        zapisy_.dodaj(z.uchwyt, z.miejsce, static_cast<std::int64_t>(obiekt.dane->size()));
         return true;
     }
 
     const std::vector<Zadanie>& kolejka_;
     Siec& siec_;
     Postep& postep_;
+    ZapisyWToku zapisy_;
     mutable std::mutex zamek_;
+    std::condition_variable zwolniono_;
     std::size_t nastepny_ = 0;
+    std::int64_t wUzyciu_ = 0;  // chunk bytes the running tasks hold
+    int wRuchu_ = 0;            // tasks running
+    int dozwolone_ = naPoczatek;
     bool ok_ = true;
 };
 
@@ -97,6 +155,7 @@ bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& pos
     if (maAtrybuty) pthread_attr_destroy(&atrybuty);
     if (watki.empty()) pula.pobieraj();  // no thread could start: do the work here
     for (pthread_t w : watki) pthread_join(w, nullptr);
+    pula.dokonczZapisy();
     return pula.ok();
 }
 

@@ -4,10 +4,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <map>
+#include <mutex>
 #include <thread>
 
 #include "shared/log.h"
@@ -18,9 +19,8 @@ namespace {
 
 using Zegar = std::chrono::steady_clock;
 
-constexpr int kPolaczenNaHost = 10;
-// How many connections the shared cache keeps; libcurl's default of 4 per multi handle (one
-// transfer each here) would close idle connections that other threads could reuse.
+constexpr long kPolaczenNaHost = 10;
+// How many idle connections the multi handle keeps for later fetches.
 constexpr long kPolaczenWPamieci = 64;
 constexpr auto kPlasterOczekiwania = std::chrono::milliseconds(100);
 constexpr auto kKrokPauzy = std::chrono::milliseconds(100);
@@ -37,17 +37,38 @@ std::string czescUrl(CURLU* u, CURLUPart czesc, unsigned int flagi = 0) {
     return std::string(t);
 }
 
-// What one transfer collects; its callbacks run on the fetching thread.
+// Why a waiting fetch gave its transfer up.
+enum class Porzucenie { nie, stop, cisza };
+
+// One fetch handed to the transfer thread. Its callbacks and the transfer thread write `tresc`,
+// `zaDlugi` and `status` before `gotowe` is set; the fetching thread reads them only after.
+// `gotowe`, `kod` and `porzuc` are guarded by the lock of the transfer thread's lists.
 struct Transfer {
     CURL* uchwyt = nullptr;
     std::string tresc;
     std::int64_t limit = 0;
     bool zaDlugi = false;
-    Zegar::time_point ostatnieDane = Zegar::now();
+    // Time of the last byte (steady clock ticks); 0 until the request is on its way, so a
+    // transfer waiting for a free connection is not silent.
+    std::atomic<Zegar::rep> ostatnieDane = 0;
+    Porzucenie porzuc = Porzucenie::nie;
+    bool gotowe = false;
+    CURLcode kod = CURLE_OK;
+    std::condition_variable skonczony;
 };
 
+void odnotujDane(Transfer& t) {
+    t.ostatnieDane.store(Zegar::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+// Called when the request is about to be sent on a connection: the silence clock starts.
+int przedZadaniem(void* dane, char*, char*, int, int) {
+    odnotujDane(*static_cast<Transfer*>(dane));
+    return CURL_PREREQFUNC_OK;
+}
+
 std::size_t naglowek(char*, std::size_t rozmiar, std::size_t n, void* dane) {
-    static_cast<Transfer*>(dane)->ostatnieDane = Zegar::now();
+    odnotujDane(*static_cast<Transfer*>(dane));
     return rozmiar * n;
 }
 
@@ -55,7 +76,7 @@ std::size_t naglowek(char*, std::size_t rozmiar, std::size_t n, void* dane) {
 // bodies of other answers are dropped as they come.
 std::size_t tresc(char* p, std::size_t rozmiar, std::size_t n, void* dane) {
     auto* t = static_cast<Transfer*>(dane);
-    t->ostatnieDane = Zegar::now();
+    odnotujDane(*t);
     const std::size_t ile = rozmiar * n;
     long status = 0;
     curl_easy_getinfo(t->uchwyt, CURLINFO_RESPONSE_CODE, &status);
@@ -73,14 +94,20 @@ void otworzWspolne(CURL*, curl_lock_data d, void* zamki);
 
 }  // namespace
 
-// The transport shared by every fetch of one client.
+// The transport shared by every fetch of one client: one multi handle for the client's whole
+// life, driven by one transfer thread. Fetching threads hand their transfers to it and wait.
 struct Siec::Wnetrze {
     UstawieniaSieci ustawienia;
-    CURLSH* wspolne = nullptr;                       // connections, DNS and TLS sessions
+    CURLM* multi = nullptr;                          // connections, requests in flight
+    CURLSH* wspolne = nullptr;                       // DNS and TLS sessions
     std::mutex zamkiWspolnych[CURL_LOCK_DATA_LAST];  // one per kind of shared data
-    std::mutex zamekHostow;                          // guards `zajete`
-    std::condition_variable zwolniony;
-    std::map<std::string, int> zajete;  // transfers running per scheme, host and port
+    std::thread watek;                               // drives `multi`
+
+    std::mutex zamek;                 // guards the lists below and each transfer's shared fields
+    std::vector<Transfer*> nowe;      // handed over, not yet added to `multi`
+    std::vector<Transfer*> biegnace;  // in `multi`
+    bool porzucenia = false;          // some transfer in `biegnace` is to be given up
+    bool koniec = false;              // the client is being destroyed
 
     // The result of one address: a body, or the failure text.
     struct Wynik {
@@ -88,29 +115,33 @@ struct Siec::Wnetrze {
         std::string blad;
     };
 
-    // How the drive loop left a transfer.
-    struct Bieg {
-        bool stop = false;   // the stop flag was raised
-        bool cisza = false;  // no byte came for `sekundyBezDanych`
-        int biegnace = 1;    // transfers still running (0: it ended by itself)
-    };
+    // Creates the multi handle and starts the transfer thread; without them every fetch fails.
+    void uruchom();
+    // Stops the transfer thread (no fetch may run any more) and frees the handles.
+    void zamknij();
+    // The transfer thread's loop: adds handed-over transfers, gives up those their fetchers
+    // asked to, runs `multi` in slices of at most 0.1 s and wakes each fetcher whose transfer
+    // has ended.
+    void prowadz();
+    // Marks `t` finished with `kod` and wakes its fetcher; under `zamek`, out of `multi`.
+    static void zakoncz(Transfer& t, CURLcode kod);
 
     // One GET of `url` (base address `baza`): the body of a 200 answer of at most `limit` bytes,
-    // or the failure text. Holds one of the 10 places of its host while it runs.
+    // or the failure text. The transfer runs on the transfer thread, with at most 10
+    // connections per host (further requests wait inside libcurl or share an HTTP/2
+    // connection); this thread waits in slices of 0.1 s, after each of which it reads the stop
+    // flag of `siec` and the time since the last byte.
     Wynik pobierzZ(const std::string& baza, const std::string& url, std::int64_t limit,
                    const Siec& siec);
     // Sets every option of the easy handle `h` for `url`, collecting the answer into `t`; a
     // `lokalny` host is reached directly, whatever proxy the environment names.
     void przygotujUchwyt(CURL* h, const std::string& url, bool lokalny, Transfer& t) const;
-    // Runs the transfer of `m` in slices of at most 0.1 s until it ends, the stop flag of `siec`
-    // is raised (read after every slice) or no byte came for `sekundyBezDanych`.
-    Bieg prowadz(CURLM* m, Transfer& t, const Siec& siec) const;
-    // Judges a finished drive of the transfer `h` in `m`: the body of a 200 answer of at most
-    // `t.limit` bytes, else the failure text (a stop gives curl 42, a silence curl 28, a body
-    // over the limit "odpowiedź 200").
-    static Wynik ocen(const std::string& url, CURLM* m, CURL* h, Transfer& t, const Bieg& bieg);
-    bool zajmij(const std::string& host, const Siec& siec);
-    void zwolnij(const std::string& host);
+    // Hands `t` to the transfer thread and waits until it has ended or been given up.
+    void czekaj(Transfer& t, const Siec& siec);
+    // Judges a finished transfer: the body of a 200 answer of at most `t.limit` bytes, else the
+    // failure text (a stop gives curl 42, a silence curl 28, a body over the limit
+    // "odpowiedź 200").
+    static Wynik ocen(const std::string& url, Transfer& t);
 };
 
 namespace {
@@ -123,108 +154,177 @@ void otworzWspolne(CURL*, curl_lock_data d, void* zamki) {
     static_cast<std::mutex*>(zamki)[d].unlock();
 }
 
-}  // namespace
-
-bool Siec::Wnetrze::zajmij(const std::string& host, const Siec& siec) {
-    for (;;) {
-        {
-            std::unique_lock l(zamekHostow);
-            if (zajete[host] < kPolaczenNaHost) {
-                ++zajete[host];
-                return true;
-            }
-            zwolniony.wait_for(l, kPlasterOczekiwania);
-            if (zajete[host] < kPolaczenNaHost) {
-                ++zajete[host];
-                return true;
-            }
-        }
-        if (siec.stop()) return false;
-    }
-}
-
-void Siec::Wnetrze::zwolnij(const std::string& host) {
-    {
-        std::lock_guard l(zamekHostow);
-        if (--zajete[host] == 0) zajete.erase(host);
-    }
-    zwolniony.notify_all();
-}
-
-namespace {
-
 // The failure text of a transport error `kod` for `url`.
 std::string bladCurl(const std::string& url, CURLcode kod) {
     return url + ": curl " + std::to_string(kod);
 }
 
 // Checks that `url` (formed from the base address `baza`) is a valid URL that may be fetched:
-// https, or plain http to a local host. Gives the failure text, or nothing and sets `klucz` to
-// its scheme, host and port and `lokalny` to whether its host is local.
+// https, or plain http to a local host. Gives the failure text, or nothing and sets `lokalny`
+// to whether its host is local.
 std::optional<std::string> sprawdzAdres(const std::string& baza, const std::string& url,
-                                        std::string& klucz, bool& lokalny) {
+                                        bool& lokalny) {
     Uchwyt<CURLU, curl_url_cleanup> u(curl_url());
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         return "zły adres " + baza;
     }
     const std::string schemat = czescUrl(u.get(), CURLUPART_SCHEME);
-    const std::string host = czescUrl(u.get(), CURLUPART_HOST);
-    lokalny = hostLokalny(host);
+    lokalny = hostLokalny(czescUrl(u.get(), CURLUPART_HOST));
     if (schemat == "http" && !lokalny) {
         return url + ": zwykłe http tylko do adresów lokalnych";
     }
-    klucz = schemat + "://" + host + ":" + czescUrl(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     return std::nullopt;
 }
 
 }  // namespace
 
+void Siec::Wnetrze::uruchom() {
+    wspolne = curl_share_init();
+    if (wspolne) {
+        curl_share_setopt(wspolne, CURLSHOPT_LOCKFUNC, zamknijWspolne);
+        curl_share_setopt(wspolne, CURLSHOPT_UNLOCKFUNC, otworzWspolne);
+        curl_share_setopt(wspolne, CURLSHOPT_USERDATA, zamkiWspolnych);
+        curl_share_setopt(wspolne, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(wspolne, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    multi = curl_multi_init();
+    if (!multi) return;
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kPolaczenNaHost);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kPolaczenWPamieci);
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+    watek = std::thread([this] { prowadz(); });
+}
+
+void Siec::Wnetrze::zamknij() {
+    if (watek.joinable()) {
+        {
+            std::lock_guard l(zamek);
+            koniec = true;
+        }
+        curl_multi_wakeup(multi);
+        watek.join();
+    }
+    if (multi) curl_multi_cleanup(multi);
+    if (wspolne) curl_share_cleanup(wspolne);
+}
+
+void Siec::Wnetrze::zakoncz(Transfer& t, CURLcode kod) {
+    t.kod = kod;
+    t.gotowe = true;
+    t.skonczony.notify_one();
+}
+
+void Siec::Wnetrze::prowadz() {
+    std::unique_lock l(zamek);
+    while (!koniec) {
+        for (Transfer* t : nowe) {
+            if (t->porzuc != Porzucenie::nie) {
+                zakoncz(*t, CURLE_ABORTED_BY_CALLBACK);
+            } else if (curl_multi_add_handle(multi, t->uchwyt) != CURLM_OK) {
+                zakoncz(*t, CURLE_FAILED_INIT);
+            } else {
+                biegnace.push_back(t);
+            }
+        }
+        nowe.clear();
+        if (porzucenia) {
+            porzucenia = false;
+            std::erase_if(biegnace, [this](Transfer* t) {
+                if (t->porzuc == Porzucenie::nie) return false;
+                curl_multi_remove_handle(multi, t->uchwyt);
+                zakoncz(*t, CURLE_ABORTED_BY_CALLBACK);
+                return true;
+            });
+        }
+        l.unlock();
+        int biegnie = 0;
+        curl_multi_perform(multi, &biegnie);
+        std::vector<std::pair<CURL*, CURLcode>> skonczone;
+        int zostalo = 0;
+        while (CURLMsg* w = curl_multi_info_read(multi, &zostalo)) {
+            if (w->msg == CURLMSG_DONE) skonczone.emplace_back(w->easy_handle, w->data.result);
+        }
+        for (auto& [h, kod] : skonczone) curl_multi_remove_handle(multi, h);
+        l.lock();
+        for (const auto& [uchwyt, kod] : skonczone) {
+            CURL* h = uchwyt;
+            auto jest = std::find_if(biegnace.begin(), biegnace.end(),
+                                     [h](Transfer* t) { return t->uchwyt == h; });
+            if (jest == biegnace.end()) continue;
+            zakoncz(**jest, kod);
+            biegnace.erase(jest);
+        }
+        if (!nowe.empty() || porzucenia || koniec) continue;
+        l.unlock();
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(kPlasterOczekiwania.count()), nullptr);
+        l.lock();
+    }
+}
+
+void Siec::Wnetrze::czekaj(Transfer& t, const Siec& siec) {
+    const auto bezDanych = std::chrono::duration_cast<Zegar::duration>(
+        std::chrono::seconds(ustawienia.sekundyBezDanych));
+    {
+        std::lock_guard l(zamek);
+        nowe.push_back(&t);
+    }
+    curl_multi_wakeup(multi);
+    for (;;) {
+        {
+            std::unique_lock l(zamek);
+            if (t.skonczony.wait_for(l, kPlasterOczekiwania, [&t] { return t.gotowe; })) return;
+            if (t.porzuc != Porzucenie::nie) continue;
+        }
+        // Read outside the list lock: the stop flag has its own.
+        Porzucenie p = Porzucenie::nie;
+        const Zegar::rep ostatnie = t.ostatnieDane.load(std::memory_order_relaxed);
+        if (siec.stop()) {
+            p = Porzucenie::stop;
+        } else if (ostatnie != 0 &&
+                   Zegar::now() - Zegar::time_point(Zegar::duration(ostatnie)) > bezDanych) {
+            p = Porzucenie::cisza;
+        }
+        if (p == Porzucenie::nie) continue;
+        {
+            std::lock_guard l(zamek);
+            if (t.gotowe) return;
+            t.porzuc = p;
+            porzucenia = true;
+        }
+        curl_multi_wakeup(multi);
+    }
+}
+
 Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std::string& url,
                                              std::int64_t limit, const Siec& siec) {
-    std::string klucz;
     bool lokalny = false;
-    if (auto blad = sprawdzAdres(baza, url, klucz, lokalny)) {
-        return {std::nullopt, std::move(*blad)};
-    }
-    if (!zajmij(klucz, siec)) return {std::nullopt, bladCurl(url, CURLE_ABORTED_BY_CALLBACK)};
-    struct Zwolnienie {
-        Wnetrze* w;
-        const std::string& k;
-        ~Zwolnienie() { w->zwolnij(k); }
-    } zwolnienie{this, klucz};
-
+    if (auto blad = sprawdzAdres(baza, url, lokalny)) return {std::nullopt, std::move(*blad)};
+    if (siec.stop()) return {std::nullopt, bladCurl(url, CURLE_ABORTED_BY_CALLBACK)};
+    if (!multi) return {std::nullopt, bladCurl(url, CURLE_OUT_OF_MEMORY)};
     Uchwyt<CURL, curl_easy_cleanup> e(curl_easy_init());
-    Uchwyt<CURLM, curl_multi_cleanup> m(curl_multi_init());
-    if (!e || !m) return {std::nullopt, bladCurl(url, CURLE_OUT_OF_MEMORY)};
+    if (!e) return {std::nullopt, bladCurl(url, CURLE_OUT_OF_MEMORY)};
     Transfer t;
     t.uchwyt = e.get();
     t.limit = limit;
     przygotujUchwyt(e.get(), url, lokalny, t);
-    curl_multi_setopt(m.get(), CURLMOPT_MAXCONNECTS, kPolaczenWPamieci);
-    if (curl_multi_add_handle(m.get(), e.get()) != CURLM_OK) {
-        return {std::nullopt, bladCurl(url, CURLE_FAILED_INIT)};
-    }
-    struct Odlaczenie {
-        CURLM* m;
-        CURL* h;
-        ~Odlaczenie() { curl_multi_remove_handle(m, h); }
-    } odlaczenie{m.get(), e.get()};
-
-    Bieg bieg = prowadz(m.get(), t, siec);
-    return ocen(url, m.get(), e.get(), t, bieg);
+    czekaj(t, siec);  // the handle is out of `multi` again when this returns
+    return ocen(url, t);
 }
 
 void Siec::Wnetrze::przygotujUchwyt(CURL* h, const std::string& url, bool lokalny,
                                     Transfer& t) const {
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_SHARE, wspolne);
+    if (wspolne) curl_easy_setopt(h, CURLOPT_SHARE, wspolne);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Zimbrel");
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // HTTP/2 where TLS offers it, many requests sharing one connection; HTTP/1.1 otherwise.
+    // A new request first waits for a connection that may multiplex rather than opening one.
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(h, CURLOPT_NOPROXY, kBezPosrednika);
     if (lokalny) curl_easy_setopt(h, CURLOPT_PROXY, "");  // unqualified names too
     curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -241,47 +341,25 @@ void Siec::Wnetrze::przygotujUchwyt(CURL* h, const std::string& url, bool lokaln
     if (t.limit > 0) {
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
     }
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, przedZadaniem);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, naglowek);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, tresc);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
 }
 
-Siec::Wnetrze::Bieg Siec::Wnetrze::prowadz(CURLM* m, Transfer& t, const Siec& siec) const {
-    const auto bezDanych = std::chrono::seconds(ustawienia.sekundyBezDanych);
-    Bieg bieg;
-    for (;;) {
-        if (curl_multi_perform(m, &bieg.biegnace) != CURLM_OK || bieg.biegnace == 0) break;
-        if (siec.stop()) {
-            bieg.stop = true;
-            break;
-        }
-        if (Zegar::now() - t.ostatnieDane > bezDanych) {
-            bieg.cisza = true;
-            break;
-        }
-        curl_multi_poll(m, nullptr, 0, static_cast<int>(kPlasterOczekiwania.count()), nullptr);
-    }
-    return bieg;
-}
-
-Siec::Wnetrze::Wynik Siec::Wnetrze::ocen(const std::string& url, CURLM* m, CURL* h, Transfer& t,
-                                         const Bieg& bieg) {
-    CURLcode kod = CURLE_OK;
-    int zostalo = 0;
-    while (CURLMsg* w = curl_multi_info_read(m, &zostalo)) {
-        if (w->msg == CURLMSG_DONE && w->easy_handle == h) kod = w->data.result;
-    }
+Siec::Wnetrze::Wynik Siec::Wnetrze::ocen(const std::string& url, Transfer& t) {
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-
-    if (bieg.stop) return {std::nullopt, bladCurl(url, CURLE_ABORTED_BY_CALLBACK)};
-    if (bieg.cisza) return {std::nullopt, bladCurl(url, CURLE_OPERATION_TIMEDOUT)};
-    if (bieg.biegnace != 0) return {std::nullopt, bladCurl(url, CURLE_FAILED_INIT)};
-    if (t.zaDlugi || kod == CURLE_FILESIZE_EXCEEDED) {
+    curl_easy_getinfo(t.uchwyt, CURLINFO_RESPONSE_CODE, &status);
+    if (t.porzuc == Porzucenie::stop)
+        return {std::nullopt, bladCurl(url, CURLE_ABORTED_BY_CALLBACK)};
+    if (t.porzuc == Porzucenie::cisza)
+        return {std::nullopt, bladCurl(url, CURLE_OPERATION_TIMEDOUT)};
+    if (t.zaDlugi || t.kod == CURLE_FILESIZE_EXCEEDED) {
         return {std::nullopt, url + ": odpowiedź " + std::to_string(status)};
     }
-    if (kod != CURLE_OK) return {std::nullopt, bladCurl(url, kod)};
+    if (t.kod != CURLE_OK) return {std::nullopt, bladCurl(url, t.kod)};
     if (status == 200 && t.limit >= 0 && t.tresc.size() <= static_cast<std::uint64_t>(t.limit)) {
         return {std::move(t.tresc), {}};
     }
@@ -314,19 +392,11 @@ Siec::Siec(UstawieniaSieci ustawienia) : w_(std::make_unique<Wnetrze>()) {
     static std::once_flag raz;
     std::call_once(raz, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     w_->ustawienia = std::move(ustawienia);
-    w_->wspolne = curl_share_init();
-    if (w_->wspolne) {
-        curl_share_setopt(w_->wspolne, CURLSHOPT_LOCKFUNC, zamknijWspolne);
-        curl_share_setopt(w_->wspolne, CURLSHOPT_UNLOCKFUNC, otworzWspolne);
-        curl_share_setopt(w_->wspolne, CURLSHOPT_USERDATA, w_->zamkiWspolnych);
-        curl_share_setopt(w_->wspolne, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(w_->wspolne, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(w_->wspolne, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    }
+    w_->uruchom();
 }
 
 Siec::~Siec() {
-    if (w_->wspolne) curl_share_cleanup(w_->wspolne);
+    w_->zamknij();
 }
 
 std::int64_t Siec::dobry() const {

@@ -1,13 +1,13 @@
 // The program's only HTTP client: ordered base addresses, passes with pauses, a stop flag.
 //
-// Transport (libcurl): every fetch runs on its calling thread with its own easy handle, driven
-// through its own multi handle in slices of at most 0.1 s; after each slice the stop flag and
-// the time since the last byte are read, so a stop ends a transfer within 0.2 s. All fetches of
-// one client share one CURLSH (connection cache, DNS cache, TLS sessions, each kind under its own
-// mutex), so a connection left by one thread is reused by the next. HTTP/1.1 only, so one
-// transfer holds one connection, and a count of running transfers per scheme, host and port
-// (at most 10; further fetches wait, still honouring the stop flag) bounds the connections per
-// host: a new connection is opened only when no idle one is cached. Certificates and host names
+// Transport (libcurl): one multi handle for the client's whole life, driven by one transfer
+// thread; a fetch hands its easy handle to it and waits in slices of at most 0.1 s, after each of
+// which it reads the stop flag and the time since the last byte, so a stop ends a transfer within
+// 0.2 s. Many fetches from many threads are in flight at once: over TLS with HTTP/2 they share
+// multiplexed connections, otherwise (HTTP/1.1) each takes a connection and the rest wait inside
+// libcurl for one to come free; at most 10 connections per host either way. Idle connections, DNS
+// answers and TLS sessions are kept for the next fetch. The silence clock of a transfer starts
+// when its request is sent, not while it waits for a connection. Certificates and host names
 // are verified, TLS 1.2 or later; plain http is refused except to loopback and local names
 // (127.0.0.0/8, ::1, localhost, unqualified and .local hosts), which are also never reached
 // through a proxy; redirects are followed to https only. No cookies, no cache;

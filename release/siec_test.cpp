@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -408,7 +409,7 @@ TEST_F(SiecTest, ManyThreadsShareConnectionsAtMostTenPerHost) {
     testy::SerwerUsterek s;
     ASSERT_TRUE(s.dziala());
     Odpowiedz wolna = Odpowiedz::zwykla(200, "wolna");
-    wolna.zwlokaMs = 300;
+    wolna.zwlokaMs = 500;
     s.ustaw("/wolna", wolna);
     for (int i = 0; i < 8; ++i)
         s.ustaw("/szybka" + std::to_string(i), Odpowiedz::zwykla(200, std::to_string(i)));
@@ -417,13 +418,14 @@ TEST_F(SiecTest, ManyThreadsShareConnectionsAtMostTenPerHost) {
 
     std::atomic<int> dobre = 0;
     std::vector<std::thread> watki;
-    watki.reserve(16);
-    for (int i = 0; i < 16; ++i) {
+    watki.reserve(24);
+    for (int i = 0; i < 24; ++i) {
         watki.emplace_back([&] { dobre += siec.pobierz("wolna", 10, 1) == "wolna"; });
     }
     for (auto& w : watki) w.join();
-    EXPECT_EQ(dobre, 16);
-    EXPECT_LE(s.najwiecejNaRaz(), 10);
+    EXPECT_EQ(dobre, 24);
+    // HTTP/1.1: every one of the 10 connections carries a request, the rest wait their turn.
+    EXPECT_EQ(s.najwiecejNaRaz(), 10);
     const int poWolnych = s.polaczenia();
     EXPECT_LE(poWolnych, 10);
 
@@ -437,7 +439,7 @@ TEST_F(SiecTest, ManyThreadsShareConnectionsAtMostTenPerHost) {
         });
     }
     for (auto& w : watki) w.join();
-    EXPECT_EQ(dobre, 16 + 200);
+    EXPECT_EQ(dobre, 24 + 200);
     EXPECT_LE(s.polaczenia(), 10);  // connections left by any thread are reused by the others
     EXPECT_TRUE(log().empty());
 }
@@ -465,6 +467,36 @@ TEST_F(SiecTest, EightThreadsOverHttps) {
     }
     for (auto& w : watki) w.join();
     EXPECT_EQ(dobre, 160);
+    EXPECT_TRUE(log().empty());
+}
+
+TEST_F(SiecTest, ManyRequestsShareOneHttp2ConnectionOverTls) {
+    testy::SerwerNginx nginx;
+    ASSERT_TRUE(nginx.dziala());
+    constexpr int watkow = 40;
+    for (int i = 0; i < watkow; ++i) nginx.dodajPlik("k/" + std::to_string(i), std::to_string(i));
+    Siec siec(UstawieniaSieci{nginx.plikCA()});
+    siec.adresy = {nginx.adresHttps()};
+    std::atomic<int> dobre = 0;
+    std::vector<std::thread> watki;
+    watki.reserve(watkow);
+    for (int i = 0; i < watkow; ++i) {
+        watki.emplace_back([&, i] {
+            for (int j = 0; j < 5; ++j) {
+                const std::string n = std::to_string((i + j) % watkow);
+                dobre += siec.pobierz("k/" + n, 10, 1) == n;
+            }
+        });
+    }
+    for (auto& w : watki) w.join();
+    EXPECT_EQ(dobre, watkow * 5);
+    ASSERT_TRUE(nginx.czekajNaZadania(std::size_t{watkow} * 5));
+    std::set<long> numery;
+    for (const auto& p : nginx.polaczenia()) {
+        EXPECT_EQ(p.protokol, "HTTP/2.0");
+        numery.insert(p.numer);
+    }
+    EXPECT_LE(numery.size(), 10u);
     EXPECT_TRUE(log().empty());
 }
 

@@ -34,6 +34,8 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
       << "  default_type application/octet-stream;\n"
       << "  log_format zadania '$request_uri';\n"
       << "  access_log " << cytat(prefiks + "/access.log") << " zadania;\n"
+      << "  log_format polaczenia '$connection $server_protocol';\n"
+      << "  access_log " << cytat(prefiks + "/polaczenia.log") << " polaczenia;\n"
       << "  client_body_temp_path " << cytat(prefiks + "/tmp/body") << ";\n"
       << "  proxy_temp_path " << cytat(prefiks + "/tmp/proxy") << ";\n"
       << "  fastcgi_temp_path " << cytat(prefiks + "/tmp/fastcgi") << ";\n"
@@ -43,7 +45,7 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
       << "  keepalive_timeout 30s;\n"
       << "  server {\n"
       << "    listen 127.0.0.1:" << portHttp << ";\n"
-      << "    listen 127.0.0.1:" << portHttps << " ssl;\n"
+      << "    listen 127.0.0.1:" << portHttps << " ssl http2;\n"
       << "    server_name localhost 127.0.0.1;\n"
       << "    root " << cytat(folder) << ";\n"
       << "    ssl_certificate " << cytat(c.certyfikat) << ";\n"
@@ -148,6 +150,13 @@ std::vector<std::string> SerwerNginx::zadania() const {
     std::vector<std::string> wynik;
     std::istringstream we(czytajPlik(tmp_ / "access.log"));
     for (std::string linia; std::getline(we, linia);) wynik.push_back(linia);
+    return wynik;
+}
+
+std::vector<SerwerNginx::Polaczenie> SerwerNginx::polaczenia() const {
+    std::vector<Polaczenie> wynik;
+    std::istringstream we(czytajPlik(tmp_ / "polaczenia.log"));
+    for (Polaczenie p; we >> p.numer >> p.protokol;) wynik.push_back(p);
     return wynik;
 }
 

@@ -1,4 +1,5 @@
-// A real nginx serving a folder over HTTP and HTTPS on 127.0.0.1, for the tests that use it.
+// A real nginx serving a folder over HTTP and HTTPS (with HTTP/2) on 127.0.0.1, for the tests that
+// use it.
 #pragma once
 
 #include <chrono>
@@ -56,6 +57,13 @@ class SerwerNginx {
     // Request targets of every finished request, in order, from the access log ("/a/b.txt").
     // A line is written when nginx has sent the response, a moment after the client has it.
     std::vector<std::string> zadania() const;
+    // The connection and protocol of one finished request.
+    struct Polaczenie {
+        long numer = 0;        // nginx's serial number of the connection
+        std::string protokol;  // "HTTP/1.1", "HTTP/2.0"
+    };
+    // Every finished request's connection and protocol, in order (HTTPS is offered with HTTP/2).
+    std::vector<Polaczenie> polaczenia() const;
     // Waits until the access log holds at least `n` requests; false after `czas`.
     bool czekajNaZadania(std::size_t n,
                          std::chrono::milliseconds czas = std::chrono::seconds(5)) const;
