@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 
 #include "engine/obiekt.h"
 #include "engine/zapisy_w_toku.h"
+#include "platform/pamiec.h"
 #include "release/uklad_magazynu.h"
 #include "shared/log.h"
 #include "shared/skrot.h"
@@ -16,19 +18,21 @@
 namespace zimbrel {
 namespace {
 
-// Requests in flight at once, at most: enough to fill a link with delay with small chunks, over
-// HTTP/2 streams or the queue of the client's 10 connections per host. A run starts with 8 in
-// flight and allows one more for every chunk that arrives whole, so a server that fails at once
-// is not flooded first.
-constexpr int watkow = 48;
+// Requests in flight at once, at most: enough to fill a link with delay (200 Mbit/s over 40 ms)
+// with chunks of a few KiB, over HTTP/2 streams or the queue of the client's 10 connections per
+// host. A run starts with 8 in flight and allows one more for every chunk that arrives whole,
+// so a server that fails at once is not flooded first.
+constexpr int watkow = 256;
 constexpr int naPoczatek = 8;
 constexpr std::size_t stos = 1048576;
 constexpr int prob = 3;
 constexpr std::int64_t przebiegowKawalka = 6;
 // Chunk bytes (packed and plain) the tasks in flight may hold together; one task larger than
 // this runs when no other holds any.
-constexpr std::int64_t pamieciWRuchu = std::int64_t{48} << 20;
+constexpr std::int64_t pamieciWRuchu = std::int64_t{32} << 20;
 constexpr auto plasterCzekania = std::chrono::milliseconds(100);
+// Allocator arenas the pool's threads share: each arena keeps freed chunk buffers resident.
+constexpr int arenPamieci = 4;
 
 // Memory a task holds while it runs: the packed answer and the unpacked bytes.
 std::int64_t kosztZadania(const Zadanie& z) {
@@ -141,12 +145,15 @@ void* watekPuli(void* pula) {
 }  // namespace
 
 bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep) {
+    platforma::ograniczArenyPamieci(arenPamieci);
     Pula pula(kolejka, siec, postep);
     pthread_attr_t atrybuty;
     bool maAtrybuty = pthread_attr_init(&atrybuty) == 0;
     if (maAtrybuty) pthread_attr_setstacksize(&atrybuty, stos);
     std::vector<pthread_t> watki;
-    for (int i = 0; i < watkow; ++i) {
+    // A thread per task at most: the rest would only find the queue empty.
+    const std::size_t ile = std::min(kolejka.size(), static_cast<std::size_t>(watkow));
+    for (std::size_t i = 0; i < ile; ++i) {
         pthread_t w;
         if (pthread_create(&w, maAtrybuty ? &atrybuty : nullptr, watekPuli, &pula) == 0) {
             watki.push_back(w);

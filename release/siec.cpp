@@ -20,12 +20,17 @@ namespace {
 using Zegar = std::chrono::steady_clock;
 
 constexpr long kPolaczenNaHost = 10;
+// HTTP/2 requests one connection carries at once; more requests spread over further connections
+// (up to the 10), whose congestion windows together fill a link more evenly than one.
+constexpr long kStrumieniNaPolaczenie = 32;
 // How many idle connections the multi handle keeps for later fetches.
 constexpr long kPolaczenWPamieci = 64;
 constexpr auto kPlasterOczekiwania = std::chrono::milliseconds(100);
 constexpr auto kKrokPauzy = std::chrono::milliseconds(100);
 // Slower than this for the whole idle limit counts as no data.
 constexpr long kNajmniejBajtowNaSekunde = 1024;
+// A body's room is reserved up to this size at its first bytes.
+constexpr std::int64_t kNajwiecejZawczasu = std::int64_t{64} << 20;
 // Loopback and local names never go through a proxy, also after a redirect.
 constexpr const char* kBezPosrednika = "localhost,127.0.0.0/8,::1,.local";
 
@@ -84,6 +89,10 @@ std::size_t tresc(char* p, std::size_t rozmiar, std::size_t n, void* dane) {
     if (t->limit < 0 || ile > static_cast<std::uint64_t>(t->limit) - t->tresc.size()) {
         t->zaDlugi = true;
         return CURL_WRITEFUNC_ERROR;
+    }
+    // The expected size is known: one allocation, not a doubling string.
+    if (t->tresc.empty() && t->limit <= kNajwiecejZawczasu) {
+        t->tresc.reserve(static_cast<std::size_t>(t->limit));
     }
     t->tresc.append(p, ile);
     return ile;
@@ -192,6 +201,7 @@ void Siec::Wnetrze::uruchom() {
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kPolaczenNaHost);
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kPolaczenWPamieci);
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+    curl_multi_setopt(multi, CURLMOPT_MAX_CONCURRENT_STREAMS, kStrumieniNaPolaczenie);
     watek = std::thread([this] { prowadz(); });
 }
 

@@ -1,0 +1,11 @@
+// How the process's allocator keeps memory it has been given back.
+#pragma once
+
+namespace zimbrel::platforma {
+
+// Caps the allocator's arenas at `ile` (a process-wide setting, for arenas made from now on).
+// Without a cap many threads that each allocate and free large buffers would each keep an
+// arena of freed memory resident. Only a hint: a failure is ignored.
+void ograniczArenyPamieci(int ile);
+
+}  // namespace zimbrel::platforma
