@@ -92,5 +92,26 @@ TEST_F(PulaTest, PlainChunkOfTheWrongLengthIsDamaged) {
     EXPECT_EQ(testy::czytajPlik(folder / "plik").substr(0, 5), "abcd.");
 }
 
+TEST_F(PulaTest, KeepsEveryConnectionBusyAndNoMoreThanTen) {
+    // 120 chunks of three bytes, every answer a moment late: with more requests in flight than
+    // connections, all 10 connections of the host are used and the other requests wait.
+    std::vector<Zadanie> kolejka;
+    std::string oczekiwane;
+    for (int i = 0; i < 120; ++i) {
+        const std::string tresc = std::to_string(100 + i);
+        kolejka.push_back(
+            zadanie(tresc, static_cast<std::int64_t>(oczekiwane.size()), false, plik.fd()));
+        Odpowiedz o = Odpowiedz::zwykla(200, tresc);
+        o.zwlokaMs = 50;
+        serwer.ustaw("/" + sciezkaKawalka(kolejka.back().k), o);
+        oczekiwane += tresc;
+    }
+    EXPECT_TRUE(pobierzKolejke(kolejka, siec, postep));
+    EXPECT_EQ(testy::czytajPlik(folder / "plik"), oczekiwane);
+    EXPECT_EQ(serwer.najwiecejNaRaz(), 10);
+    EXPECT_LE(serwer.polaczenia(), 10);
+    EXPECT_EQ(postep.b(), static_cast<std::int64_t>(oczekiwane.size()));
+}
+
 }  // namespace
 }  // namespace zimbrel
