@@ -117,6 +117,7 @@ struct Siec::Wnetrze {
     std::vector<Transfer*> biegnace;  // in `multi`
     bool porzucenia = false;          // some transfer in `biegnace` is to be given up
     bool koniec = false;              // the client is being destroyed
+    std::condition_variable praca;    // a transfer handed over, or `koniec`, while none ran
 
     // The result of one address: a body, or the failure text.
     struct Wynik {
@@ -211,6 +212,7 @@ void Siec::Wnetrze::zamknij() {
             std::lock_guard l(zamek);
             koniec = true;
         }
+        praca.notify_one();
         curl_multi_wakeup(multi);
         watek.join();
     }
@@ -265,6 +267,11 @@ void Siec::Wnetrze::prowadz() {
             biegnace.erase(jest);
         }
         if (!nowe.empty() || porzucenia || koniec) continue;
+        if (biegnace.empty()) {
+            // Nothing to drive: sleep until a fetch comes rather than polling.
+            praca.wait(l, [this] { return !nowe.empty() || koniec; });
+            continue;
+        }
         l.unlock();
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(kPlasterOczekiwania.count()), nullptr);
         l.lock();
@@ -278,6 +285,7 @@ void Siec::Wnetrze::czekaj(Transfer& t, const Siec& siec) {
         std::lock_guard l(zamek);
         nowe.push_back(&t);
     }
+    praca.notify_one();
     curl_multi_wakeup(multi);
     for (;;) {
         {
