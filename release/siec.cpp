@@ -20,9 +20,10 @@ namespace {
 using Zegar = std::chrono::steady_clock;
 
 constexpr long kPolaczenNaHost = 10;
-// HTTP/2 requests one connection carries at once; more requests spread over further connections
-// (up to the 10), whose congestion windows together fill a link more evenly than one.
-constexpr long kStrumieniNaPolaczenie = 32;
+// HTTP/2 requests one connection carries at once. Only many more requests spread over further
+// connections (up to the 10): a new connection starts cold, slower for a large chunk than a
+// stream on the warm one.
+constexpr long kStrumieniNaPolaczenie = 100;
 // How many idle connections the multi handle keeps for later fetches.
 constexpr long kPolaczenWPamieci = 64;
 constexpr auto kPlasterOczekiwania = std::chrono::milliseconds(100);
