@@ -47,6 +47,15 @@ def przypadek(P, W, p, tytul, mbit):
     return w
 
 
+def obciazenie(W, l):
+    """The machine's load averages seen before the runs over link l, as a sentence."""
+    srednie = W.get(f"obciazenie-{l}", {}).get("srednia", [])
+    if not srednie:
+        return ""
+    return (f" The machine's 1-minute load average before the runs: {min(srednie) / 100:.1f} to "
+            f"{max(srednie) / 100:.1f} (other work on the machine slows the link and the tools).")
+
+
 def main():
     folder = sys.argv[1]
     P, W, V = czytaj(folder)
@@ -75,7 +84,7 @@ def main():
         polaczenie = W[f"polaczenie-{l}"]["us"][0] / 1000
         w += [f"### {ms} ms round trip, {mbit} Mbit/s", "",
               f"wirefilter: `-d {ms // 2} -b {mbit * 125000} -c {mbit * 125 * ms}`; a TCP "
-              f"connection over it took {polaczenie:.1f} ms.", ""]
+              f"connection over it took {polaczenie:.1f} ms." + obciazenie(W, l), ""]
         w += przypadek(P, W, f"instalacja-{l}", "First installation", mbit)
         w += przypadek(P, W, f"aktualizacja-{l}", "Update after the patch", mbit)
     print("\n".join(w).rstrip() + "\n")
