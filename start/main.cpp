@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/proces.h"
+#include "start/jedna_instancja.h"
 #include "start/program.h"
 #include "start/ustawienia.h"
 #include "start/wymiana.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
                          platforma::pakietZeSciezki(platforma::sciezkaProgramu()),
                          katalogRoboczy());
     wykonajProgram(u);
+    // Another start program on this data folder is brought forward; this start ends there.
+    platforma::Instancja instancja;
+    if (!zajmijFolderDanych(u, instancja)) return 0;
 
     std::vector<std::string> jezyki;
     for (const QString& j : QLocale::system().uiLanguages()) jezyki.push_back(j.toStdString());
@@ -45,7 +49,7 @@ int main(int argc, char** argv) {
 
     int wynik = 0;
     {
-        Program program;
+        Program program(std::move(instancja));
         QIcon ikona = ikonaAplikacji(u.pakiet);
         if (!ikona.isNull()) QApplication::setWindowIcon(ikona);
         program.uruchom();

@@ -15,6 +15,7 @@
 #include "shared/log.h"
 #include "start/gra_start.h"
 #include "start/instalacja.h"
+#include "start/jedna_instancja.h"
 #include "start/ustawienia.h"
 #include "start/wymiana.h"
 #include "ui/czas.h"
@@ -47,8 +48,9 @@ void zachowaj(std::unique_ptr<QProcess> gra) {
 
 }  // namespace
 
-Program::Program()
-    : bezProgramu_(ustawienia().flaga("--po-wymianie")),
+Program::Program(platforma::Instancja instancja)
+    : instancja_(std::move(instancja)),
+      bezProgramu_(ustawienia().flaga("--po-wymianie")),
       aplikacje_(folderAplikacji(ustawienia().opcja("--cel"), platforma::mozeZapisac,
                                  platforma::katalogDomowy())),
       zrzuty_(ustawienia().srodowisko),
@@ -88,6 +90,7 @@ void Program::uruchom() {
 }
 
 void Program::zakoncz() {
+    instancja_.zwolnij();
     if (a_) a_->siec.ustawStop(true);
     if (!przekazano_) usunZnacznik();
     QCoreApplication::quit();
@@ -185,7 +188,12 @@ void Program::pokaz(const Ekran& ekran) {
     klikanie_.zaplanuj(this, *okno_.widok, [this](Co co) { klik(co); });
 }
 
+void Program::zajmijPonownie() {
+    if (!instancja_.trzyma()) instancja_.zajmij(plikInstancji(ustawienia()), {});
+}
+
 void Program::pokazZamknietaGre() {
+    zajmijPonownie();
     zatrzymajZegar();
     okno_.okno->show();
     okno_.okno->raise();
@@ -278,6 +286,8 @@ void Program::pilnujGry(QTimer* pilnowanie, QProcess* gra, double start, double&
         if (znalezione) {
             widziane = teraz;
             zatrzymajZegar();
+            // The game is up: a start from now on is a start of its own, not this one again.
+            instancja_.zwolnij();
             okno_.okno->hide();
             platforma::aktywujOknoProcesu(pid);
         }
@@ -303,6 +313,7 @@ void Program::uruchomNowyProgram() {
     // The new instance writes its own marker before it takes over; removing ours first and
     // never again after a successful hand-over keeps the guard for the new program's first start.
     usunZnacznik();
+    instancja_.zwolnij();  // the new instance takes the data folder over
     auto otwarcie = platforma::otworzNowaInstancje(u.pakiet + "/Contents/MacOS/Zimbrel",
                                                    argumentyNowejInstancji(u.argumenty),
                                                    srodowiskoNowejInstancji(u.srodowisko));
@@ -313,6 +324,7 @@ void Program::uruchomNowyProgram() {
             return;
         }
         loguj("nie można uruchomić nowej wersji: " + otwarcie.powod);
+        zajmijPonownie();
         bezProgramu_ = true;
         sprawdz(false);
     });

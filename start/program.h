@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/aktualizacja.h"
+#include "platform/instancja.h"
 #include "ui/co.h"
 #include "ui/ekrany.h"
 #include "ui/klikanie.h"
@@ -24,8 +25,10 @@ namespace zimbrel {
 
 class Program : public QObject {
   public:
-    // Reads "--po-wymianie", "--cel" and the test hooks' variables from the settings.
-    Program();
+    // Reads "--po-wymianie", "--cel" and the test hooks' variables from the settings. Holds
+    // `instancja`, the claim on the data folder, until the game's window appears, a new instance
+    // takes over, or the program ends.
+    explicit Program(platforma::Instancja instancja);
     ~Program() override;
 
     // Launch: log path, window, engine, then a check run or the Install screen; the start
@@ -55,6 +58,10 @@ class Program : public QObject {
     // Joins the run threads once none is still running; does nothing while one is.
     void polaczWatki();
 
+    // Claims the data folder again when the window comes back after it was let go.
+    void zajmijPonownie();
+
+    platforma::Instancja instancja_;
     OknoProgramu okno_;
     std::shared_ptr<Aktualizacja> a_;
     QPointer<QTimer> zegar_;
