@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/proces.h"
@@ -50,9 +51,13 @@ int main(int argc, char** argv) {
     int wynik = 0;
     {
         Program program(std::move(instancja));
-        QIcon ikona = ikonaAplikacji(u.pakiet);
-        if (!ikona.isNull()) QApplication::setWindowIcon(ikona);
         program.uruchom();
+        // The icon once the window is on its way: its many sizes are decoded and sent to the
+        // X server as a window property, which would hold back the window's first appearance.
+        QTimer::singleShot(0, &aplikacja, [&u] {
+            QIcon ikona = ikonaAplikacji(u.pakiet);
+            if (!ikona.isNull()) QApplication::setWindowIcon(ikona);
+        });
         wynik = aplikacja.exec();
         // A run still in progress is not waited for: leave before anything it uses is torn down.
         if (Program::trwaBieg()) ::_exit(wynik);

@@ -75,11 +75,11 @@ void Program::uruchom() {
     ustawSciezkeLogu(u.folder + "/zimbrel-start.log");
     okno_ = zbudujOkno([this] { zakoncz(); });
 
-    std::vector<std::string> adresy{u.opcja("--adres").value_or(u.adresDomyslny)};
-    a_ = std::make_shared<Aktualizacja>(u.folder, std::move(adresy), u.stalyAdres, &dzialaGra);
-
-    if (czyZainstalowany(u.pakiet, aplikacje_, platforma::katalogDomowy())) {
-        sprawdz(u.flaga("--napraw"));
+    // The window comes first; the engine, which reads the installed state (its manifest may be
+    // large), is made on the next turn of the event loop, once the window is on its way.
+    const bool zainstalowany = czyZainstalowany(u.pakiet, aplikacje_, platforma::katalogDomowy());
+    if (zainstalowany) {
+        pokazSprawdzanie();
     } else {
         pokaz(ekranInstalacji());
     }
@@ -87,6 +87,19 @@ void Program::uruchom() {
     okno_.okno->raise();
     okno_.okno->activateWindow();
     QTimer::singleShot(800, this, [] { usunZnacznik(); });
+    QTimer::singleShot(0, this, [this, zainstalowany] {
+        silnik();
+        if (zainstalowany) zacznijBieg(ustawienia().flaga("--napraw"));
+    });
+}
+
+Aktualizacja& Program::silnik() {
+    if (!a_) {
+        const Ustawienia& u = ustawienia();
+        std::vector<std::string> adresy{u.opcja("--adres").value_or(u.adresDomyslny)};
+        a_ = std::make_shared<Aktualizacja>(u.folder, std::move(adresy), u.stalyAdres, &dzialaGra);
+    }
+    return *a_;
 }
 
 void Program::zakoncz() {
@@ -105,10 +118,13 @@ void Program::zatrzymajZegar() {
 }
 
 void Program::sprawdz(bool napraw) {
+    pokazSprawdzanie();
+    zacznijBieg(napraw);
+}
+
+void Program::pokazSprawdzanie() {
     Widok& widok = *okno_.widok;
-    widok.pierwszyRaz = a_->numer() == 0;
-    auto postep = std::make_shared<Postep>();
-    widok.postep = postep;
+    widok.postep = std::make_shared<Postep>();
     widok.szybkosc = 0;
     probka_.kiedy = 0;
     pokaz(ekranSprawdzania());
@@ -120,12 +136,16 @@ void Program::sprawdz(bool napraw) {
             zrzuty_.zrob(*okno_.widok, "pobieranie");
     });
     zegar_->start(100);
+}
 
+void Program::zacznijBieg(bool napraw) {
+    Aktualizacja& a = silnik();
+    okno_.widok->pierwszyRaz = a.numer() == 0;
     const bool zGry = ustawienia().flaga("--z-gry");
     const bool bezProgramu = bezProgramu_;
     polaczWatki();
     ++biegi_;
-    watki_.emplace_back([this, a = a_, postep, zGry, napraw, bezProgramu] {
+    watki_.emplace_back([this, a = a_, postep = okno_.widok->postep, zGry, napraw, bezProgramu] {
         if (zGry) {
             for (int i = 0; i < 100; ++i) {
                 if (dzialaGra()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -233,14 +253,14 @@ void Program::uruchomGre() {
     zegar_->start(100);
 
     auto gra = std::make_unique<QProcess>();
-    gra->setProgram(q(sciezkaGry(a_->gra)));
+    gra->setProgram(q(sciezkaGry(silnik().gra)));
     QStringList argumenty;
     for (const auto& arg : argumentyGry(u)) argumenty << q(arg);
     gra->setArguments(argumenty);
     QProcessEnvironment srodowisko;
     for (const auto& [nazwa, wartosc] : srodowiskoGry(u)) srodowisko.insert(q(nazwa), q(wartosc));
     gra->setProcessEnvironment(srodowisko);
-    gra->setWorkingDirectory(q(a_->gra));
+    gra->setWorkingDirectory(q(silnik().gra));
     gra->setStandardInputFile(QProcess::nullDevice());
     gra->setStandardOutputFile(QProcess::nullDevice());
     gra->setStandardErrorFile(QProcess::nullDevice());

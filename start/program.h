@@ -31,8 +31,8 @@ class Program : public QObject {
     explicit Program(platforma::Instancja instancja);
     ~Program() override;
 
-    // Launch: log path, window, engine, then a check run or the Install screen; the start
-    // marker is removed 0.8 s later.
+    // Launch: log path, window with the Checking or the Install screen, then the engine and,
+    // when installed, the check run; the start marker is removed 0.8 s later.
     void uruchom();
 
     // Termination: raises the engine's stop flag, removes the start marker (unless a new
@@ -44,7 +44,14 @@ class Program : public QObject {
     static bool trwaBieg() { return biegi_.load() > 0; }
 
   private:
+    // A check run: the Checking screen, then the run on its own thread.
     void sprawdz(bool napraw);
+    // The Checking screen with a fresh progress and its refresh timer.
+    void pokazSprawdzanie();
+    // Starts a run on its own thread; its result comes back to `pokazWynik`.
+    void zacznijBieg(bool napraw);
+    // The engine, made on first use (it reads the installed state).
+    Aktualizacja& silnik();
     void pokazWynik(Stan stan);
     void klik(Co co);
     void pokaz(const Ekran& ekran);

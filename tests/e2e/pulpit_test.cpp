@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -38,6 +39,23 @@ class OknoInne {
   private:
     xcb_connection_t* c_;
 };
+
+// True when the window `okno` on `ekran` carries an icon (_NET_WM_ICON).
+bool maIkone(const std::string& ekran, std::uint32_t okno) {
+    xcb_connection_t* c = xcb_connect(ekran.c_str(), nullptr);
+    const char* nazwa = "_NET_WM_ICON";
+    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(nazwa), nazwa), nullptr);
+    bool jest = false;
+    if (a && a->atom != XCB_ATOM_NONE) {
+        auto* w = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, okno, a->atom, XCB_ATOM_CARDINAL, 0, 2), nullptr);
+        jest = w && xcb_get_property_value_length(w) > 0;
+        free(w);
+    }
+    free(a);
+    xcb_disconnect(c);
+    return jest;
+}
 
 class Pulpit : public StartE2e {
   protected:
@@ -95,7 +113,7 @@ TEST_F(Pulpit, TwoStartsAtOnceMakeOneCheckAndOneGame) {
 }
 
 // A second start while the first waits on a failure screen behind another window: the first
-// one's window comes to the front, the second ends with 0, the first goes on.
+// one's window comes to the front (with its icon), the second ends with 0, the first goes on.
 TEST_F(Pulpit, SecondStartBringsTheRunningWindowToTheFront) {
     SerwerUsterek usterki;
     ASSERT_TRUE(usterki.dziala());
@@ -112,6 +130,10 @@ TEST_F(Pulpit, SecondStartBringsTheRunningWindowToTheFront) {
     EXPECT_EQ(przedniWlasciciel(), pierwszy.pid());
     EXPECT_TRUE(pierwszy.dziala());
     EXPECT_EQ(ile("okno: Checking for a new version"), 1);
+    // The icon comes after the window's first appearance, but it comes.
+    const auto okna = platforma::oknaNaEkranie(x.ekran());
+    ASSERT_FALSE(okna.empty());
+    EXPECT_TRUE(czekaj([&] { return maIkone(x.ekran(), okna.front().id); }, 20s));
 }
 
 // The game opens the start program again with "--z-gry" and ends: the new instance waits for
