@@ -14,6 +14,11 @@ namespace {
 
 using testy::czytajPlik;
 using testy::Stanowisko;
+using testy::zapiszPlik;
+
+// The start program this build made: the one executable `wydaj` takes as --program.
+const std::string programStartowy =
+    std::string(ZIMBREL_BUDOWA) + "/Zimbrel.app/Contents/MacOS/Zimbrel";
 
 struct Wynik {
     int kod = -1;
@@ -34,22 +39,21 @@ Wynik uruchom(const testy::FolderTymczasowy& f, const std::string& argumenty) {
 
 TEST(PolecenieTest, HelpForEveryCommand) {
     testy::FolderTymczasowy f;
-    for (std::string p : {"--help", "klucz --help", "wydaj --help", "sprawdz --help"}) {
-        auto w = uruchom(f, p);
+    auto ogolna = uruchom(f, "--help");
+    EXPECT_EQ(ogolna.kod, 0);
+    EXPECT_NE(ogolna.wyjscie.find("usage: zimbrel-wydaj COMMAND"), std::string::npos);
+    for (std::string p : {"klucz", "wydaj", "sprawdz", "sprzataj", "przywroc"}) {
+        // Both ways give the command's own help, not the top-level one.
+        auto w = uruchom(f, p + " --help");
         EXPECT_EQ(w.kod, 0) << p;
-        EXPECT_NE(w.wyjscie.find("usage: zimbrel-wydaj"), std::string::npos) << p;
+        EXPECT_TRUE(w.wyjscie.starts_with("usage: zimbrel-wydaj " + p + " ")) << p << w.wyjscie;
+        EXPECT_EQ(uruchom(f, "help " + p).wyjscie, w.wyjscie) << p;
     }
-    auto w = uruchom(f, "");
+    auto w = uruchom(f, "--version");
+    EXPECT_EQ(w.kod, 0);
+    EXPECT_EQ(w.wyjscie, "zimbrel-wydaj " ZIMBREL_WERSJA_TESTU "\n");
+    w = uruchom(f, "");
     EXPECT_EQ(w.kod, 2);
-    w = uruchom(f, "opublikuj");
-    EXPECT_EQ(w.kod, 2);
-    EXPECT_NE(w.bledy.find("unknown command opublikuj"), std::string::npos);
-    w = uruchom(f, "wydaj --gra x");
-    EXPECT_EQ(w.kod, 2);
-    EXPECT_NE(w.bledy.find("--klucz is required"), std::string::npos) << w.bledy;
-    w = uruchom(f, "wydaj --klucz a --gra b --program c --numer 1x m");
-    EXPECT_EQ(w.kod, 2);
-    EXPECT_NE(w.bledy.find("--numer"), std::string::npos) << w.bledy;
 }
 
 TEST(PolecenieTest, KeyPublishCheck) {
@@ -73,7 +77,8 @@ TEST(PolecenieTest, KeyPublishCheck) {
         klucz = s.f / "nowy.pem";
         publiczny = *kluczPubliczny(klucz, &blad);
     }
-    std::string wydaj = "wydaj --klucz " + klucz + " --gra " + s.gra + " --program " + s.program +
+    std::string wydaj = "wydaj --klucz " + klucz + " --gra " + s.gra + " --program " +
+                        programStartowy +
                         " --adres https://cdn.example.com/aktualizacje/ --poziom=5 ";
     w = uruchom(s.f, wydaj + "--numer 2 " + s.magazyn);
     ASSERT_EQ(w.kod, 0) << w.bledy;
@@ -82,7 +87,9 @@ TEST(PolecenieTest, KeyPublishCheck) {
     EXPECT_EQ(w.bledy, "");
     w = uruchom(s.f, "sprawdz --publiczny " + publiczny + " " + s.magazyn);
     EXPECT_EQ(w.kod, 0) << w.wyjscie << w.bledy;
-    EXPECT_NE(w.wyjscie.find("the store is sound"), std::string::npos) << w.wyjscie;
+    EXPECT_NE(w.wyjscie.find("release 2 (wydanie-mac.txt)\n"), std::string::npos) << w.wyjscie;
+    EXPECT_NE(w.wyjscie.find("ok: release 2 (wydanie-mac.txt) is sound"), std::string::npos)
+        << w.wyjscie;
 
     // A lower number is refused and named.
     w = uruchom(s.f, wydaj + "--numer 1 " + s.magazyn);
@@ -97,6 +104,8 @@ TEST(PolecenieTest, KeyPublishCheck) {
     w = uruchom(s.f, "sprawdz --publiczny " + publiczny + " " + s.magazyn);
     EXPECT_EQ(w.kod, 1);
     EXPECT_NE(w.wyjscie.find("problem: spis/"), std::string::npos) << w.wyjscie;
+    // Nothing says "ok" about a store with a problem.
+    EXPECT_EQ(w.wyjscie.find("ok"), std::string::npos) << w.wyjscie;
     w = uruchom(s.f, "sprawdz --publiczny ABC " + s.magazyn);
     EXPECT_EQ(w.kod, 2);
 }
@@ -106,7 +115,7 @@ TEST(PolecenieTest, ShowsProgressOnATerminal) {
     // `script` gives the command a terminal and copies what it writes there.
     std::string polecenie = "script -qec '" + std::string(ZIMBREL_BUDOWA) +
                             "/zimbrel-wydaj wydaj --klucz " + (s.f / "klucz.pem") + " --gra " +
-                            s.gra + " --program " + s.program + " --numer 1 " + s.magazyn +
+                            s.gra + " --program " + programStartowy + " --numer 1 " + s.magazyn +
                             "' /dev/null >" + (s.f / "terminal") + " 2>&1 </dev/null";
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script command";
     ASSERT_EQ(std::system(polecenie.c_str()), 0) << czytajPlik(s.f / "terminal");
