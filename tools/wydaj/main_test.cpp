@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "tools/wydaj/stanowisko_test.h"
 #include "ustawienia_budowy.h"
@@ -54,6 +58,171 @@ TEST(PolecenieTest, HelpForEveryCommand) {
     EXPECT_EQ(w.wyjscie, "zimbrel-wydaj " ZIMBREL_WERSJA_TESTU "\n");
     w = uruchom(f, "");
     EXPECT_EQ(w.kod, 2);
+}
+
+// Replaces every {KLUCZ}, {GRA}, {PROGRAM}, {MAGAZYN} and {F} in `wzor` with the paths of `s`.
+std::string podstaw(const std::string& wzor, const Stanowisko& s) {
+    const std::map<std::string, std::string> slowa = {{"KLUCZ", s.f / "klucz.pem"},
+                                                      {"GRA", s.gra},
+                                                      {"PROGRAM", programStartowy},
+                                                      {"MAGAZYN", s.magazyn},
+                                                      {"F", s.f / "."}};
+    std::string wynik;
+    for (std::size_t i = 0; i < wzor.size(); ++i) {
+        auto koniec = wzor.find('}', i);
+        if (wzor[i] == '{' && koniec != std::string::npos) {
+            wynik += slowa.at(wzor.substr(i + 1, koniec - i - 1));
+            i = koniec;
+        } else {
+            wynik += wzor[i];
+        }
+    }
+    return wynik;
+}
+
+// One refusal of the command line: how the setup is spoilt, the command, and what it says.
+struct Odmowa {
+    const char* nazwa;
+    std::function<void(Stanowisko&)> przygotuj;  // may be empty
+    std::string polecenie;                       // with the words of `podstaw`
+    int kod;
+    std::vector<std::string> oczekiwane;  // parts of stderr
+};
+
+TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
+    const std::string wydajZ = "wydaj --klucz {KLUCZ} --gra {GRA} --program {PROGRAM} ";
+    // A store that announces release 6, signed with the fixture's key.
+    auto magazyn6 = [](Stanowisko& s) { ASSERT_TRUE(zimbrel::wydaj(s.ustawienia(6)).ok()); };
+    Odmowa odmowy[] = {
+        {"a text file as the start program",
+         [](Stanowisko& s) { zapiszPlik(s.f / "notes.txt", "notatki\n"); },
+         "wydaj --klucz {KLUCZ} --gra {GRA} --program {F}/notes.txt --numer 1 {MAGAZYN}",
+         1,
+         {"notes.txt: not the start program: it is a text file, not an executable"}},
+        {"the game as the start program",
+         [](Stanowisko& s) {
+             std::filesystem::copy_file(std::string(ZIMBREL_BUDOWA) + "/zimbrel-wydaj",
+                                        s.gra + "/ZimbrelGra.app/Contents/MacOS/zimbrel-gra",
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         "wydaj --klucz {KLUCZ} --gra {GRA} --program "
+         "{GRA}/ZimbrelGra.app/Contents/MacOS/zimbrel-gra "
+         "--numer 1 {MAGAZYN}",
+         1,
+         {"zimbrel-gra: not the start program: an executable without the start program's"}},
+        {"another application's executable",
+         [](Stanowisko& s) {
+             zapiszPlik(s.f / "plist",
+                        "<key>CFBundleIdentifier</key>\n\t<string>com.example.Inna</string>");
+             std::string p = "objcopy --add-section .zimbrel.info_plist=" + (s.f / "plist") + " " +
+                             ZIMBREL_BUDOWA + "/zimbrel-wydaj " + (s.f / "Inna");
+             ASSERT_EQ(std::system(p.c_str()), 0);
+         },
+         "wydaj --klucz {KLUCZ} --gra {GRA} --program {F}/Inna --numer 1 {MAGAZYN}",
+         1,
+         {"Inna: not the start program: the executable of the application \"com.example.Inna\""}},
+        {"--wymus-numer over a store of another key",
+         [&](Stanowisko& s) {
+             magazyn6(s);
+             std::string blad;
+             ASSERT_TRUE(KluczPodpisu::utworz(s.f / "inny.pem", &blad));
+         },
+         "wydaj --klucz {F}/inny.pem --gra {GRA} --program {PROGRAM} --numer 7 --wymus-numer "
+         "{MAGAZYN}",
+         1,
+         {"not a release signed with", "use --wymus-klucz to replace it"}},
+        {"a lower number",
+         magazyn6,
+         wydajZ + "--numer 5 {MAGAZYN}",
+         1,
+         {"already publishes release 6; the new number must be higher"}},
+        {"plain http to a server on the internet",
+         {},
+         wydajZ + "--numer 1 --adres http://cdn.example.com/aktualizacje/ {MAGAZYN}",
+         1,
+         {"address \"http://cdn.example.com/aktualizacje/\": plain http reaches only a local host",
+          "zwykłe http tylko do adresów lokalnych"}},
+        {"a base address that is no URL",
+         {},
+         wydajZ + "--numer 1 --adres https://[x/ {MAGAZYN}",
+         1,
+         {"address \"https://[x/\": is not a valid URL"}},
+        {"every bad path of the game folder",
+         [](Stanowisko& s) {
+             zapiszPlik(s.gra + "/.stan", "1\n");
+             zapiszPlik(s.gra + "/dane/x", "x");
+             zapiszPlik(s.gra + "/dane/x.nowy", "x");
+             zapiszPlik(s.gra + "/dane/Mapa.bin", "m");
+             zapiszPlik(s.gra + "/moja mapa", "m");
+             ::symlink("x", (s.gra + "/dane/link").c_str());
+         },
+         wydajZ + "--numer 1 {MAGAZYN}",
+         1,
+         {"5 path(s) of the game folder cannot be published",
+          "\".stan\": the name is one the update engine keeps for itself",
+          "\"dane/x.nowy\": names ending in \".nowy\"", "\"dane/link\": is a symbolic link",
+          "\"moja mapa\": paths are 1 to 200 bytes",
+          "\"dane/mapa.bin\" and \"dane/Mapa.bin\": paths equal ignoring case"}},
+        {"a file and a folder equal ignoring case",
+         [](Stanowisko& s) { zapiszPlik(s.gra + "/Dane", "d"); },
+         wydajZ + "--numer 1 {MAGAZYN}",
+         1,
+         {"\"Dane\" and \"dane/kopia.bin\": a file and a folder of the same name ignoring case"}},
+        {"a number out of range",
+         {},
+         wydajZ + "--numer 99999999999999999999 {MAGAZYN}",
+         2,
+         {"--numer 99999999999999999999 is out of range: it must be at least 1"}},
+        {"a number that is no number",
+         {},
+         wydajZ + "--numer 1x {MAGAZYN}",
+         2,
+         {"--numer must be a whole number at least 1, not \"1x\""}},
+        {"a missing option",
+         {},
+         "wydaj --gra {GRA} {MAGAZYN}",
+         2,
+         {"--klucz is required\nTry 'zimbrel-wydaj wydaj --help'.\n"}},
+        {"an unknown command",
+         {},
+         "opublikuj",
+         2,
+         {"unknown command opublikuj\nTry 'zimbrel-wydaj --help'.\n"}},
+        {"help for no command", {}, "help opublikuj", 2, {"no help for opublikuj"}},
+        {"keeping a negative number",
+         magazyn6,
+         "sprzataj --zostaw -1 {MAGAZYN}",
+         2,
+         {"--zostaw -1 is out of range: it must be from 0 to"}},
+        {"pruning a store without history",
+         {},
+         "sprzataj --zostaw 1 {F}",
+         1,
+         {"historia/klucz-publiczny.txt: missing; nothing was removed"}},
+        {"rolling back to a release not in the history",
+         magazyn6,
+         "przywroc --klucz {KLUCZ} --z 4 --numer 7 {MAGAZYN}",
+         1,
+         {"release 4 cannot be published again: historia/wydanie-4.txt: missing"}},
+        {"rolling back under a number not higher",
+         magazyn6,
+         "przywroc --klucz {KLUCZ} --z 6 --numer 6 {MAGAZYN}",
+         1,
+         {"already publishes release 6; the new number must be higher"}},
+    };
+    for (const auto& o : odmowy) {
+        Stanowisko s;
+        if (o.przygotuj) o.przygotuj(s);
+        std::string przed = s.obiekt("wydanie-mac.txt").value_or("");
+        auto w = uruchom(s.f, podstaw(o.polecenie, s));
+        EXPECT_EQ(w.kod, o.kod) << o.nazwa << ": " << w.bledy;
+        for (const auto& t : o.oczekiwane)
+            EXPECT_NE(w.bledy.find(t), std::string::npos) << o.nazwa << ": " << w.bledy;
+        // A usage error is one line and a pointer to the help, never the help itself.
+        if (o.kod == 2) EXPECT_EQ(std::count(w.bledy.begin(), w.bledy.end(), '\n'), 2) << o.nazwa;
+        EXPECT_EQ(w.wyjscie, "") << o.nazwa;
+        EXPECT_EQ(s.obiekt("wydanie-mac.txt").value_or(""), przed) << o.nazwa;
+    }
 }
 
 TEST(PolecenieTest, KeyPublishCheck) {

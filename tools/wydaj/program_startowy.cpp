@@ -34,7 +34,8 @@ const char* rodzajDanych(const std::string& dane) {
 
 bool programStartowy(const std::string& plik, const std::string& dane, std::string* blad) {
     const std::string przed = plik + ": not the start program: ";
-    if (!dane.starts_with("\x7f" "ELF")) {
+    if (!dane.starts_with("\x7f"
+                          "ELF")) {
         *blad = przed + "it is " + rodzajDanych(dane) + ", not an executable";
         return false;
     }

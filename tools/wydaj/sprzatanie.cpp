@@ -94,8 +94,8 @@ WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw,
     }
     auto obecne = wczytajOpis(folder, plikWydania, *klucz);
     if (!obecne) {
-        wynik.blad = std::string(plikWydania) +
-                     ": missing, or not signed with the history's key" + nicUsuniete;
+        wynik.blad = std::string(plikWydania) + ": missing, or not signed with the history's key" +
+                     nicUsuniete;
         return wynik;
     }
     std::set<std::string> potrzebne;
@@ -155,8 +155,8 @@ WynikWydania przywroc(const UstawieniaPrzywrocenia& u) {
     std::string plik = sciezkaHistorii(u.z);
     auto stare = sprawdzPlikWydania(folder, plik, klucz->publiczny());
     if (!stare.ok()) {
-        wynik.blad = "release " + std::to_string(u.z) + " cannot be published again: " +
-                     stare.bledy.front();
+        wynik.blad =
+            "release " + std::to_string(u.z) + " cannot be published again: " + stare.bledy.front();
         if (stare.bledy.size() > 1)
             wynik.blad += " (and " + std::to_string(stare.bledy.size() - 1) + " more problems)";
         return wynik;
@@ -165,7 +165,8 @@ WynikWydania przywroc(const UstawieniaPrzywrocenia& u) {
     if (!poprzedni) return wynik;
     Wydanie w = *stare.wydanie;
     w.numer = u.numer;
-    if (auto obecne = wczytajOpis(folder, plikWydania, klucz->publiczny())) w.adresy = obecne->adresy;
+    if (auto obecne = wczytajOpis(folder, plikWydania, klucz->publiczny()))
+        w.adresy = obecne->adresy;
     auto opis = ogloszWydanie(magazyn, w, *klucz, u.klucz, &wynik.blad);
     if (!opis) return wynik;
     wynik.wydanie = w;

@@ -31,10 +31,10 @@ struct WynikSprzatania {
 WynikSprzatania sprzataj(const std::string& magazyn, std::int64_t zostaw, bool proba);
 
 struct UstawieniaPrzywrocenia {
-    std::string klucz;      // PEM file of the P-256 private key
-    std::string magazyn;    // the store folder
-    std::int64_t z = 0;     // the release of the history to publish again
-    std::int64_t numer = 0; // its new number, higher than the current one
+    std::string klucz;       // PEM file of the P-256 private key
+    std::string magazyn;     // the store folder
+    std::int64_t z = 0;      // the release of the history to publish again
+    std::int64_t numer = 0;  // its new number, higher than the current one
 };
 
 // Publishes release `u.z` of the history again as release `u.numer`: the same manifest and start
