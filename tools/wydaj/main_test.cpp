@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "release/wydanie.h"
 #include "tools/wydaj/stanowisko_test.h"
 #include "ustawienia_budowy.h"
 
@@ -266,6 +267,12 @@ TEST(PolecenieTest, KeyPublishCheck) {
     EXPECT_NE(w.bledy.find("already publishes release 2"), std::string::npos) << w.bledy;
     w = uruchom(s.f, wydaj + "--numer 1 --wymus-numer " + s.magazyn);
     EXPECT_EQ(w.kod, 0) << w.bledy;
+    // The history keeps both: every release is checked, each named.
+    w = uruchom(s.f, "sprawdz --wszystkie --publiczny " + publiczny + " " + s.magazyn);
+    EXPECT_EQ(w.kod, 0) << w.wyjscie << w.bledy;
+    for (std::string r : {"release 1 (wydanie-mac.txt)", "release 2 (historia/wydanie-2.txt)",
+                          "release 1 (historia/wydanie-1.txt)", "ok: 3 releases checked"})
+        EXPECT_NE(w.wyjscie.find(r), std::string::npos) << r << "\n" << w.wyjscie;
 
     // A damaged store fails the check, naming the object.
     auto spis = std::filesystem::directory_iterator(s.magazyn + "/spis")->path();
@@ -277,6 +284,33 @@ TEST(PolecenieTest, KeyPublishCheck) {
     EXPECT_EQ(w.wyjscie.find("ok"), std::string::npos) << w.wyjscie;
     w = uruchom(s.f, "sprawdz --publiczny ABC " + s.magazyn);
     EXPECT_EQ(w.kod, 2);
+}
+
+TEST(PolecenieTest, TwoPublishersRacingEndWithTheHigherNumber) {
+    Stanowisko s;
+    // Two real processes start together on a fresh store each round.
+    std::string wydaj = std::string(ZIMBREL_BUDOWA) + "/zimbrel-wydaj wydaj --klucz " +
+                        (s.f / "klucz.pem") + " --gra " + s.gra + " --program " + programStartowy +
+                        " --poziom 1 --numer ";
+    for (int runda = 0; runda < 10; ++runda) {
+        std::string magazyn = s.f / ("magazyn" + std::to_string(runda));
+        std::string polecenie;
+        for (int n : {5, 6}) {
+            std::string o = s.f / ("r" + std::to_string(n));
+            polecenie += "(" + wydaj + std::to_string(n) + " " + magazyn + " >/dev/null 2>" + o +
+                         ".bledy; echo $? >" + o + ".kod) & ";
+        }
+        ASSERT_EQ(std::system((polecenie + "wait").c_str()), 0);
+        int kod5 = std::stoi(czytajPlik(s.f / "r5.kod"));
+        int kod6 = std::stoi(czytajPlik(s.f / "r6.kod"));
+        std::string bledy5 = czytajPlik(s.f / "r5.bledy");
+        EXPECT_EQ(kod6, 0) << runda << czytajPlik(s.f / "r6.bledy");
+        auto opis = czytajWydanie(czytajPlik(magazyn + "/wydanie-mac.txt"), s.klucz->publiczny());
+        ASSERT_TRUE(opis) << runda;
+        EXPECT_EQ(opis->numer, 6) << runda << ": release 5 exit " << kod5 << ", 6 exit " << kod6;
+        if (kod5 != 0)
+            EXPECT_NE(bledy5.find("already publishes release 6"), std::string::npos) << bledy5;
+    }
 }
 
 TEST(PolecenieTest, ShowsProgressOnATerminal) {
@@ -291,6 +325,15 @@ TEST(PolecenieTest, ShowsProgressOnATerminal) {
     std::string ekran = czytajPlik(s.f / "terminal");
     EXPECT_NE(ekran.find("\r  files 6/6  24/24 MiB"), std::string::npos) << ekran;
     EXPECT_NE(ekran.find("published release 1"), std::string::npos) << ekran;
+
+    // The check shows its progress too.
+    polecenie = "script -qec '" + std::string(ZIMBREL_BUDOWA) + "/zimbrel-wydaj sprawdz --klucz " +
+                (s.f / "klucz.pem") + " " + s.magazyn + "' /dev/null >" + (s.f / "terminal") +
+                " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(polecenie.c_str()), 0) << czytajPlik(s.f / "terminal");
+    ekran = czytajPlik(s.f / "terminal");
+    EXPECT_NE(ekran.find("\r  files 6/6  24/24 MiB"), std::string::npos) << ekran;
+    EXPECT_NE(ekran.find("ok: release 1 (wydanie-mac.txt) is sound"), std::string::npos) << ekran;
 }
 
 }  // namespace
