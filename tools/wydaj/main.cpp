@@ -183,10 +183,10 @@ std::optional<std::int64_t> liczba(const std::string& nazwa, const std::string& 
     return v;
 }
 
-// A usage error: one line, and where to read more.
+// A usage error: one line that says what is wrong and where to read more.
 int zly(const std::string& komunikat, const char* polecenie) {
-    std::cerr << "zimbrel-wydaj: " << komunikat << "\n"
-              << "Try 'zimbrel-wydaj " << polecenie << (*polecenie ? " " : "") << "--help'.\n";
+    std::cerr << "zimbrel-wydaj: " << komunikat << " (see 'zimbrel-wydaj " << polecenie
+              << (*polecenie ? " " : "") << "--help')\n";
     return 2;
 }
 
@@ -433,10 +433,7 @@ const char* pomocPolecenia(const std::string& polecenie) {
 
 int glowna(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << pomocOgolna;
-        return 2;
-    }
+    if (args.empty()) return zly("no command given", "");
     std::string polecenie = args[0];
     args.erase(args.begin());
     if (polecenie == "--version" || polecenie == "-V") {

@@ -59,6 +59,7 @@ TEST(PolecenieTest, HelpForEveryCommand) {
     EXPECT_EQ(w.wyjscie, "zimbrel-wydaj " ZIMBREL_WERSJA_TESTU "\n");
     w = uruchom(f, "");
     EXPECT_EQ(w.kod, 2);
+    EXPECT_EQ(w.bledy, "zimbrel-wydaj: no command given (see 'zimbrel-wydaj --help')\n");
 }
 
 // Replaces every {KLUCZ}, {GRA}, {PROGRAM}, {MAGAZYN} and {F} in `wzor` with the paths of `s`.
@@ -183,12 +184,12 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
          {},
          "wydaj --gra {GRA} {MAGAZYN}",
          2,
-         {"--klucz is required\nTry 'zimbrel-wydaj wydaj --help'.\n"}},
+         {"zimbrel-wydaj: --klucz is required (see 'zimbrel-wydaj wydaj --help')\n"}},
         {"an unknown command",
          {},
          "opublikuj",
          2,
-         {"unknown command opublikuj\nTry 'zimbrel-wydaj --help'.\n"}},
+         {"zimbrel-wydaj: unknown command opublikuj (see 'zimbrel-wydaj --help')\n"}},
         {"help for no command", {}, "help opublikuj", 2, {"no help for opublikuj"}},
         {"keeping a negative number",
          magazyn6,
@@ -220,7 +221,9 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
         for (const auto& t : o.oczekiwane)
             EXPECT_NE(w.bledy.find(t), std::string::npos) << o.nazwa << ": " << w.bledy;
         // A usage error is one line and a pointer to the help, never the help itself.
-        if (o.kod == 2) EXPECT_EQ(std::count(w.bledy.begin(), w.bledy.end(), '\n'), 2) << o.nazwa;
+        if (o.kod == 2) {
+            EXPECT_EQ(std::count(w.bledy.begin(), w.bledy.end(), '\n'), 1) << o.nazwa;
+        }
         EXPECT_EQ(w.wyjscie, "") << o.nazwa;
         EXPECT_EQ(s.obiekt("wydanie-mac.txt").value_or(""), przed) << o.nazwa;
     }
@@ -308,8 +311,9 @@ TEST(PolecenieTest, TwoPublishersRacingEndWithTheHigherNumber) {
         auto opis = czytajWydanie(czytajPlik(magazyn + "/wydanie-mac.txt"), s.klucz->publiczny());
         ASSERT_TRUE(opis) << runda;
         EXPECT_EQ(opis->numer, 6) << runda << ": release 5 exit " << kod5 << ", 6 exit " << kod6;
-        if (kod5 != 0)
+        if (kod5 != 0) {
             EXPECT_NE(bledy5.find("already publishes release 6"), std::string::npos) << bledy5;
+        }
     }
 }
 
