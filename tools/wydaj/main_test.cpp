@@ -277,6 +277,23 @@ TEST(PolecenieTest, KeyPublishCheck) {
                           "release 1 (historia/wydanie-1.txt)", "ok: 3 releases checked"})
         EXPECT_NE(w.wyjscie.find(r), std::string::npos) << r << "\n" << w.wyjscie;
 
+    // Pruning keeps the current release: release 2 of the history goes, no object does, since
+    // release 1 is the same game.
+    w = uruchom(s.f, "sprzataj --zostaw 0 --proba " + s.magazyn);
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_NE(w.wyjscie.find("would remove historia/wydanie-2.txt\nwould free 0 chunk objects, 0 "
+                             "manifests, 1 history descriptors"),
+              std::string::npos)
+        << w.wyjscie;
+    EXPECT_TRUE(s.obiekt("historia/wydanie-2.txt"));
+    w = uruchom(s.f, "sprzataj --zostaw 0 " + s.magazyn);
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_NE(w.wyjscie.find("freed 0 chunk objects, 0 manifests, 1 history descriptors"),
+              std::string::npos)
+        << w.wyjscie;
+    EXPECT_NE(w.wyjscie.find("kept releases 1 "), std::string::npos) << w.wyjscie;
+    EXPECT_FALSE(s.obiekt("historia/wydanie-2.txt"));
+
     // A damaged store fails the check, naming the object.
     auto spis = std::filesystem::directory_iterator(s.magazyn + "/spis")->path();
     std::filesystem::remove(spis);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -232,11 +233,19 @@ TEST_F(WydaniaDlaSilnikaTest, RollingBackGivesAClientTheEarlierFilesUnderTheNewN
     ASSERT_EQ(zainstaluj(baza, &numer), Stan::gotowe);
     ASSERT_EQ(numer, 5);
 
-    UstawieniaPrzywrocenia u{klucz, s.magazyn, 3, 6};
-    auto w = przywroc(u);
-    ASSERT_TRUE(w.ok()) << w.blad;
-    EXPECT_EQ(w.poprzedniNumer, 5);
-    EXPECT_EQ(w.wydanie.adresy, std::vector<std::string>{nginx->adresHttps()});
+    // The command itself, as a publisher runs it.
+    std::string polecenie = std::string(ZIMBREL_BUDOWA) + "/zimbrel-wydaj przywroc --klucz " +
+                            klucz + " --z 3 --numer 6 " + s.magazyn + " >" + (s.f / "wyjscie") +
+                            " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(polecenie.c_str()), 0) << czytajPlik(s.f / "wyjscie");
+    EXPECT_NE(czytajPlik(s.f / "wyjscie").find("published release 6"), std::string::npos);
+    auto opis = czytajWydanie(czytajPlik(s.magazyn + "/wydanie-mac.txt"), kluczWydania());
+    ASSERT_TRUE(opis);
+    auto trzy = czytajWydanie(czytajPlik(s.magazyn + "/" + sciezkaHistorii(3)), kluczWydania());
+    ASSERT_TRUE(trzy);
+    EXPECT_EQ(opis->numer, 6);
+    EXPECT_EQ(opis->spis, trzy->spis);
+    EXPECT_EQ(opis->launcher, trzy->launcher);
 
     EXPECT_EQ(zainstaluj(baza, &numer), Stan::gotowe);
     EXPECT_EQ(numer, 6);
