@@ -48,14 +48,20 @@ std::vector<std::int64_t> numeryHistorii(const std::string& magazyn) {
     return numery;
 }
 
-std::optional<platforma::Blokada> zablokujMagazyn(const std::string& magazyn, std::string* blad) {
+std::optional<platforma::Blokada> zablokujMagazyn(const std::string& magazyn, std::string* blad,
+                                                  const std::function<void()>& czeka) {
     std::string folder = magazyn + "/" + folderHistorii;
     if (!utworzFoldery(folder)) {
         *blad = folder + ": cannot create the folder: " + std::strerror(errno);
         return std::nullopt;
     }
     std::string plik = magazyn + "/" + plikBlokadyMagazynu;
-    auto b = platforma::Blokada::zajmij(plik, {});
+    bool powiedziane = false;
+    auto b = platforma::Blokada::zajmij(plik, [&] {
+        if (!powiedziane && czeka) czeka();
+        powiedziane = true;
+        return false;
+    });
     if (!b) *blad = plik + ": cannot lock the store: " + std::strerror(errno);
     return b;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ std::string sciezkaHistorii(std::int64_t numer);
 std::vector<std::int64_t> numeryHistorii(const std::string& magazyn);
 
 // Takes the store's exclusive lock, making the history folder when missing; waits while another
-// process holds it. Nothing with `blad` set when the lock file cannot be made or locked.
-std::optional<platforma::Blokada> zablokujMagazyn(const std::string& magazyn, std::string* blad);
+// process holds it, calling `czeka` (may be empty) once when it has to. Nothing with `blad` set
+// when the lock file cannot be made or locked.
+std::optional<platforma::Blokada> zablokujMagazyn(const std::string& magazyn, std::string* blad,
+                                                  const std::function<void()>& czeka = {});
 
 }  // namespace zimbrel

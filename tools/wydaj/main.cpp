@@ -285,6 +285,10 @@ int wydajPolecenie(const std::vector<std::string>& args) {
 
     PostepWydania postep;
     u.postep = &postep;
+    u.czekaNaBlokade = [&] {
+        std::cerr << "zimbrel-wydaj: another run holds the lock of " << u.magazyn
+                  << "; waiting for it to end\n";
+    };
     auto start = std::chrono::steady_clock::now();
     WynikWydania w = zPostepem(postep, [&] { return wydaj(u); });
     if (!w.ok()) return blad(w.blad);

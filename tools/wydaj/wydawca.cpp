@@ -574,7 +574,7 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     auto wejscie = wczytajWejscie(u, magazyn, wynik);
     if (!wejscie) return wynik;
     // One publisher at a time: the number is checked again now that the lock is held.
-    auto blokada = zablokujMagazyn(magazyn.folder(), &wynik.blad);
+    auto blokada = zablokujMagazyn(magazyn.folder(), &wynik.blad, u.czekaNaBlokade);
     if (!blokada || !sprawdzNumer(magazyn, u, wejscie->klucz, &wynik.blad)) return wynik;
     auto umieszczone = potnijIUmiesc(u, magazyn, *wejscie, &wynik.blad);
     if (!umieszczone) return wynik;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -61,8 +62,9 @@ struct UstawieniaWydania {
     // Refuse a start program that is not this system's start program (see programStartowy).
     // The command line always checks; tests that stand in a few bytes for it do not.
     bool tylkoProgramStartowy = false;
-    unsigned watki = 0;               // worker threads; 0: one per core
-    PostepWydania* postep = nullptr;  // optional; must outlive the call
+    unsigned watki = 0;                    // worker threads; 0: one per core
+    PostepWydania* postep = nullptr;       // optional; must outlive the call
+    std::function<void()> czekaNaBlokade;  // optional; called when another run holds the lock
 };
 
 struct WynikWydania {
