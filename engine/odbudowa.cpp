@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "engine/kawalki.h"
 #include "engine/planowanie.h"
 #include "engine/pula.h"
+#include "engine/rownolegle.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
@@ -207,30 +209,75 @@ Stan pobierzBrakujace(const Odbudowa& o, const std::vector<Zadanie>& kolejka, st
     return o.siec.stop() || !ok ? Stan::brakSieci : Stan::gotowe;
 }
 
-// Flushes and verifies every copy of `kopie` (of `rozmiar` bytes in all) and gives it its
-// permission bits. A copy that fails its digest is deleted, unless the stop flag explains it.
+// What the check found for one copy.
+struct Sprawdzenie {
+    enum { pominieta, dobra, bladZapisu, zlySkrot, bladSladu } wynik = pominieta;
+    int errnoBledu = 0;
+    Slad slad;
+};
+
+// Flushes and verifies one copy and gives it its permission bits; then takes its fingerprint,
+// that of the bytes just checked, so that a later change of the file shows.
+Sprawdzenie sprawdzKopie(const Odbudowa& o, const Kopie::Kopia& kopia) {
+    Sprawdzenie w;
+    if (::fsync(kopia.uchwyt.fd()) != 0) {
+        w.wynik = Sprawdzenie::bladZapisu;
+        w.errnoBledu = errno;
+        return w;
+    }
+    if (skrotPliku(kopia.plik, &o.siec) != o.mapa.at(kopia.sciezka).sha) {
+        w.wynik = Sprawdzenie::zlySkrot;
+        return w;
+    }
+    ::fchmod(kopia.uchwyt.fd(), trybPliku(kopia.sciezka));
+    auto slad = sladPliku(kopia.uchwyt.fd());
+    w.wynik = slad ? Sprawdzenie::dobra : Sprawdzenie::bladSladu;
+    if (slad) w.slad = *slad;
+    return w;
+}
+
+// Flushes and verifies every copy of `kopie` (of `rozmiar` bytes in all), side by side on all
+// cores, and gives each its permission bits. The first copy in list order that fails decides
+// the result, as if they were checked one by one; once one fails, copies not yet begun are
+// left. A copy that fails its digest is deleted, unless the stop flag explains it.
 Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, std::int64_t rozmiar) {
     o.postep.etap(3, rozmiar);
-    for (const auto& kopia : kopie.otwarte) {
-        const Plik& plik = o.mapa.at(kopia.sciezka);
-        if (::fsync(kopia.uchwyt.fd()) != 0) {
-            loguj("nie można zapisać, błąd " + std::to_string(errno));
-            return Stan::bladPlikow;
+    const auto& lista = kopie.otwarte;
+    std::vector<std::int64_t> rozmiary;
+    rozmiary.reserve(lista.size());
+    for (const auto& kopia : lista) rozmiary.push_back(o.mapa.at(kopia.sciezka).ile);
+    const std::vector<std::size_t> kolejnosc = najwiekszePierwsze(rozmiary);
+    std::vector<Sprawdzenie> wyniki(lista.size());
+    std::atomic<bool> blad{false};
+    rownolegle(lista.size(), [&](std::size_t j) {
+        const std::size_t i = kolejnosc[j];
+        if (blad.load()) return;
+        wyniki[i] = sprawdzKopie(o, lista[i]);
+        if (wyniki[i].wynik != Sprawdzenie::dobra) {
+            blad.store(true);
+        } else {
+            o.postep.dodaj(rozmiary[i]);
         }
-        if (skrotPliku(kopia.plik, &o.siec) != plik.sha) {
-            if (o.siec.stop()) return Stan::brakSieci;
-            loguj("zły skrót " + kopia.sciezka);
-            ::unlink(kopia.plik.c_str());
-            return Stan::bladPlikow;
+    });
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+        const Sprawdzenie& w = wyniki[i];
+        switch (w.wynik) {
+            case Sprawdzenie::dobra:
+                if (o.slady) (*o.slady)[lista[i].sciezka] = w.slad;
+                continue;
+            case Sprawdzenie::pominieta:  // a later copy failed
+                continue;
+            case Sprawdzenie::bladZapisu:
+                loguj("nie można zapisać, błąd " + std::to_string(w.errnoBledu));
+                return Stan::bladPlikow;
+            case Sprawdzenie::zlySkrot:
+                if (o.siec.stop()) return Stan::brakSieci;
+                loguj("zły skrót " + lista[i].sciezka);
+                ::unlink(lista[i].plik.c_str());
+                return Stan::bladPlikow;
+            case Sprawdzenie::bladSladu:
+                return Stan::bladPlikow;
         }
-        ::fchmod(kopia.uchwyt.fd(), trybPliku(kopia.sciezka));
-        // The fingerprint of the bytes just checked: a later change of the file shows.
-        if (o.slady) {
-            auto slad = sladPliku(kopia.uchwyt.fd());
-            if (!slad) return Stan::bladPlikow;
-            (*o.slady)[kopia.sciezka] = *slad;
-        }
-        o.postep.dodaj(plik.ile);
     }
     return Stan::gotowe;
 }
