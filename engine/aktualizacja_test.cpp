@@ -173,6 +173,7 @@ TEST_F(AktualizacjaTest, OfflineQuickCheck) {
 // one missing record, among thousands fails it wherever it lies.
 TEST_F(AktualizacjaTest, QuickCheckOverManyFilesFindsTheOneThatChanged) {
     std::vector<std::pair<std::string, std::string>> pliki;
+    pliki.reserve(3000);
     for (int i = 0; i < 3000; ++i) {
         pliki.emplace_back("d" + std::to_string(i % 11) + "/f" + std::to_string(10000 + i),
                            std::to_string(i));

@@ -18,6 +18,7 @@
 #include "engine/planowanie.h"
 #include "engine/pula.h"
 #include "engine/rownolegle.h"
+#include "engine/umieszczanie.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
@@ -154,7 +155,21 @@ struct Kopie {
     };
     std::vector<Kopia> otwarte;
     std::vector<Zadanie> kolejka;
+    // Chunks recorded but not yet placed, and the previous versions they may come from.
+    std::vector<Umieszczenie> doUmieszczenia;
+    std::vector<Deskryptor> stare;
 };
+
+// Previous versions held open at once while their chunks wait to be placed.
+constexpr std::size_t najwiecejStarych = 128;
+
+// Places the recorded chunks side by side, queueing what the disk does not have, and closes
+// the previous versions they came from.
+void umiescZapisane(const Odbudowa& o, Kopie& kopie) {
+    umiescKawalki(kopie.doUmieszczenia, kopie.kolejka, o.postep);
+    kopie.doUmieszczenia.clear();
+    kopie.stare.clear();
+}
 
 // Opens (creating, never truncating) and sizes the copy of `sciezka`, keeps it in `kopie`, and
 // places its chunks: those in place or in the old file are written now, the rest queued.
@@ -187,13 +202,17 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, std::vector<s
     auto wpis = o.stary.find(sciezka);
     if (wpis != o.stary.end() && wpis->second.kawalki.size() >= 2) {
         stary = Deskryptor(::open((o.gra + sciezka).c_str(), O_RDONLY | O_CLOEXEC));
-        mapaStarego = mapaUzycia(wpis->second);
+        if (stary.otwarty()) mapaStarego = mapaUzycia(wpis->second);
     }
     std::int64_t miejsce = 0;
     for (const auto& k : plik.kawalki) {
-        przygotujKawalek(wMiejscu, uchwyt, miejsce, k, stary.fd(), mapaStarego, kopie.kolejka,
-                         o.postep);
+        auto gdzie = mapaStarego.find(k.sha);
+        std::int64_t wStarym = gdzie != mapaStarego.end() ? gdzie->second : -1;
+        kopie.doUmieszczenia.push_back({uchwyt, miejsce, k, wMiejscu, stary.fd(), wStarym});
+        miejsce += k.ile;
     }
+    if (stary.otwarty()) kopie.stare.push_back(std::move(stary));
+    if (kopie.stare.size() >= najwiecejStarych) umiescZapisane(o, kopie);
     return Stan::gotowe;
 }
 
@@ -293,6 +312,7 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
         Stan s = przygotujKopie(o, sciezka, zajete, kopie);
         if (s != Stan::gotowe) return s;
     }
+    umiescZapisane(o, kopie);
     if (!kopie.kolejka.empty()) {
         Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size());
         if (s != Stan::gotowe) return s;

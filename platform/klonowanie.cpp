@@ -58,8 +58,9 @@ bool kopiujPrzezBufor(int zrodlo, std::int64_t z, int cel, std::int64_t na, std:
             return false;
         }
         for (ssize_t zapisane = 0; zapisane < n;) {
-            ssize_t m = ::pwrite(cel, dane.data() + zapisane, static_cast<std::size_t>(n - zapisane),
-                                 static_cast<off_t>(na + zapisane));
+            ssize_t m =
+                ::pwrite(cel, dane.data() + zapisane, static_cast<std::size_t>(n - zapisane),
+                         static_cast<off_t>(na + zapisane));
             if (m < 0 && errno == EINTR) continue;
             if (m <= 0) {
                 if (m == 0) errno = EIO;
@@ -108,8 +109,8 @@ bool przeniesZakres(int zrodlo, std::int64_t zMiejsca, int cel, std::int64_t doM
             std::int64_t przesuniecie = zMiejsca - doMiejsca;
             if (klonuj(zrodlo, poczatek + przesuniecie, cel, poczatek, koniec - poczatek)) {
                 return kopiuj(zrodlo, zMiejsca, cel, doMiejsca, poczatek - doMiejsca, sposoby) &&
-                       kopiuj(zrodlo, koniec + przesuniecie, cel, koniec,
-                              doMiejsca + ile - koniec, sposoby);
+                       kopiuj(zrodlo, koniec + przesuniecie, cel, koniec, doMiejsca + ile - koniec,
+                              sposoby);
             }
         }
     }

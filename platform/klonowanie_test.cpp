@@ -45,8 +45,8 @@ TEST(KlonowanieTest, EveryWayPutsTheSameBytesAndNothingElse) {
     const SposobyKopii sposoby[] = {{}, {false, true, true}, {false, false, true}};
     for (const auto& p : przypadki) {
         for (const auto& s : sposoby) {
-            SCOPED_TRACE(std::string(p.opis) + ", clone " + std::to_string(s.klon) +
-                         ", kernel " + std::to_string(s.wJadrze));
+            SCOPED_TRACE(std::string(p.opis) + ", clone " + std::to_string(s.klon) + ", kernel " +
+                         std::to_string(s.wJadrze));
             const std::string celTresc = wzor(600000, 99);
             ASSERT_TRUE(zapiszPlik(folder / "cel", celTresc));
             Deskryptor zrodlo(::open((folder / "zrodlo").c_str(), O_RDONLY | O_CLOEXEC));
@@ -54,9 +54,9 @@ TEST(KlonowanieTest, EveryWayPutsTheSameBytesAndNothingElse) {
             ASSERT_TRUE(zrodlo.otwarty() && cel.otwarty());
             ASSERT_TRUE(przeniesZakres(zrodlo.fd(), p.z, cel.fd(), p.na, p.ile, s));
             std::string oczekiwane = celTresc;
-            oczekiwane.replace(static_cast<std::size_t>(p.na), static_cast<std::size_t>(p.ile),
-                               zrodloTresc.substr(static_cast<std::size_t>(p.z),
-                                                  static_cast<std::size_t>(p.ile)));
+            oczekiwane.replace(
+                static_cast<std::size_t>(p.na), static_cast<std::size_t>(p.ile),
+                zrodloTresc.substr(static_cast<std::size_t>(p.z), static_cast<std::size_t>(p.ile)));
             EXPECT_TRUE(czytajPlik(folder / "cel") == oczekiwane);
         }
     }
