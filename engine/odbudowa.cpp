@@ -228,37 +228,28 @@ Stan pobierzBrakujace(const Odbudowa& o, const std::vector<Zadanie>& kolejka, st
     return o.siec.stop() || !ok ? Stan::brakSieci : Stan::gotowe;
 }
 
-// What the check found for one copy.
+// What the check found for one copy: its flush and its digest are two pieces of work, done
+// side by side.
 struct Sprawdzenie {
-    enum { pominieta, dobra, bladZapisu, zlySkrot, bladSladu } wynik = pominieta;
-    int errnoBledu = 0;
-    Slad slad;
+    enum { pominiety, dobry, zly } zapis = pominiety, skrot = pominiety;
+    int errnoZapisu = 0;
+    std::optional<Slad> slad;  // of the bytes checked, taken after the digest matched
 };
 
-// Flushes and verifies one copy and gives it its permission bits; then takes its fingerprint,
-// that of the bytes just checked, so that a later change of the file shows.
-Sprawdzenie sprawdzKopie(const Odbudowa& o, const Kopie::Kopia& kopia) {
-    Sprawdzenie w;
-    if (::fsync(kopia.uchwyt.fd()) != 0) {
-        w.wynik = Sprawdzenie::bladZapisu;
-        w.errnoBledu = errno;
-        return w;
-    }
-    if (skrotPliku(kopia.plik, &o.siec) != o.mapa.at(kopia.sciezka).sha) {
-        w.wynik = Sprawdzenie::zlySkrot;
-        return w;
-    }
+// Verifies one copy and gives it its permission bits; then takes its fingerprint, that of the
+// bytes just checked, so that a later change of the file shows. False when the digest differs.
+bool sprawdzSkrot(const Odbudowa& o, const Kopie::Kopia& kopia, Sprawdzenie& w) {
+    if (skrotPliku(kopia.plik, &o.siec) != o.mapa.at(kopia.sciezka).sha) return false;
     ::fchmod(kopia.uchwyt.fd(), trybPliku(kopia.sciezka));
-    auto slad = sladPliku(kopia.uchwyt.fd());
-    w.wynik = slad ? Sprawdzenie::dobra : Sprawdzenie::bladSladu;
-    if (slad) w.slad = *slad;
-    return w;
+    w.slad = sladPliku(kopia.uchwyt.fd());
+    return true;
 }
 
 // Flushes and verifies every copy of `kopie` (of `rozmiar` bytes in all), side by side on all
-// cores, and gives each its permission bits. The first copy in list order that fails decides
-// the result, as if they were checked one by one; once one fails, copies not yet begun are
-// left. A copy that fails its digest is deleted, unless the stop flag explains it.
+// cores, the flush of a copy beside its hashing, and gives each its permission bits. The first
+// copy in list order that fails decides the result, its flush before its digest, as if they were
+// checked one by one; once one fails, work not yet begun is left. A copy that fails its digest
+// is deleted, unless the stop flag explains it.
 Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, std::int64_t rozmiar) {
     o.postep.etap(3, rozmiar);
     const auto& lista = kopie.otwarte;
@@ -268,35 +259,38 @@ Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, std::int64_t rozmiar) {
     const std::vector<std::size_t> kolejnosc = najwiekszePierwsze(rozmiary);
     std::vector<Sprawdzenie> wyniki(lista.size());
     std::atomic<bool> blad{false};
-    rownolegle(lista.size(), [&](std::size_t j) {
-        const std::size_t i = kolejnosc[j];
+    // Piece 2j flushes the copy kolejnosc[j], piece 2j + 1 hashes it.
+    rownolegle(2 * lista.size(), [&](std::size_t j) {
+        const std::size_t i = kolejnosc[j / 2];
         if (blad.load()) return;
-        wyniki[i] = sprawdzKopie(o, lista[i]);
-        if (wyniki[i].wynik != Sprawdzenie::dobra) {
-            blad.store(true);
+        Sprawdzenie& w = wyniki[i];
+        bool ok;
+        if (j % 2 == 0) {
+            ok = ::fsync(lista[i].uchwyt.fd()) == 0;
+            if (!ok) w.errnoZapisu = errno;
+            w.zapis = ok ? Sprawdzenie::dobry : Sprawdzenie::zly;
         } else {
-            o.postep.dodaj(rozmiary[i]);
+            ok = sprawdzSkrot(o, lista[i], w);
+            w.skrot = ok ? Sprawdzenie::dobry : Sprawdzenie::zly;
+            if (ok) o.postep.dodaj(rozmiary[i]);
         }
+        if (!ok) blad.store(true);
     });
     for (std::size_t i = 0; i < lista.size(); ++i) {
         const Sprawdzenie& w = wyniki[i];
-        switch (w.wynik) {
-            case Sprawdzenie::dobra:
-                if (o.slady) (*o.slady)[lista[i].sciezka] = w.slad;
-                continue;
-            case Sprawdzenie::pominieta:  // a later copy failed
-                continue;
-            case Sprawdzenie::bladZapisu:
-                loguj("nie można zapisać, błąd " + std::to_string(w.errnoBledu));
-                return Stan::bladPlikow;
-            case Sprawdzenie::zlySkrot:
-                if (o.siec.stop()) return Stan::brakSieci;
-                loguj("zły skrót " + lista[i].sciezka);
-                ::unlink(lista[i].plik.c_str());
-                return Stan::bladPlikow;
-            case Sprawdzenie::bladSladu:
-                return Stan::bladPlikow;
+        if (w.zapis == Sprawdzenie::zly) {
+            loguj("nie można zapisać, błąd " + std::to_string(w.errnoZapisu));
+            return Stan::bladPlikow;
         }
+        if (w.skrot == Sprawdzenie::zly) {
+            if (o.siec.stop()) return Stan::brakSieci;
+            loguj("zły skrót " + lista[i].sciezka);
+            ::unlink(lista[i].plik.c_str());
+            return Stan::bladPlikow;
+        }
+        if (w.zapis == Sprawdzenie::pominiety || w.skrot == Sprawdzenie::pominiety) continue;
+        if (!w.slad) return Stan::bladPlikow;
+        if (o.slady) (*o.slady)[lista[i].sciezka] = *w.slad;
     }
     return Stan::gotowe;
 }

@@ -20,15 +20,58 @@ bool doSprawdzenia(const Umieszczenie& u) {
     return u.wMiejscu || (u.stary >= 0 && u.wStarym >= 0);
 }
 
-// Places one chunk from the disk; false when it must be downloaded.
-bool umiesc(const Umieszczenie& u) {
-    if (u.wMiejscu && zakresZgodny(u.uchwyt, u.miejsce, u.k.ile, u.k.sha)) return true;
-    if (u.stary < 0 || u.wStarym < 0 || !zakresZgodny(u.stary, u.wStarym, u.k.ile, u.k.sha)) {
-        return false;
+// Where a chunk's bytes come from, once checked.
+enum class Zrodlo : char { serwer, wMiejscu, stary };
+
+// Checks what the disk holds for one chunk; reads only.
+Zrodlo sprawdz(const Umieszczenie& u) {
+    if (u.wMiejscu && zakresZgodny(u.uchwyt, u.miejsce, u.k.ile, u.k.sha)) return Zrodlo::wMiejscu;
+    if (u.stary >= 0 && u.wStarym >= 0 && zakresZgodny(u.stary, u.wStarym, u.k.ile, u.k.sha)) {
+        return Zrodlo::stary;
     }
-    if (!platforma::przeniesZakres(u.stary, u.wStarym, u.uchwyt, u.miejsce, u.k.ile)) return false;
+    return Zrodlo::serwer;
+}
+
+// A run of chunks of one copy that lie back to back in both the copy and the previous version:
+// the indices [od, do_) of the list.
+struct Odcinek {
+    std::size_t od, do_;
+};
+
+// The chunks to take from previous versions, as runs grouped by copy, in list order.
+std::vector<std::vector<Odcinek>> odcinkiKopii(const std::vector<Umieszczenie>& lista,
+                                               const std::vector<Zrodlo>& zrodla) {
+    std::vector<std::vector<Odcinek>> kopie;
+    int uchwyt = -1;
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+        if (zrodla[i] != Zrodlo::stary) continue;
+        const Umieszczenie& u = lista[i];
+        if (kopie.empty() || u.uchwyt != uchwyt) {
+            kopie.emplace_back();
+            uchwyt = u.uchwyt;
+        }
+        auto& odcinki = kopie.back();
+        if (!odcinki.empty()) {
+            const Umieszczenie& p = lista[odcinki.back().do_ - 1];
+            if (odcinki.back().do_ == i && p.stary == u.stary && p.miejsce + p.k.ile == u.miejsce &&
+                p.wStarym + p.k.ile == u.wStarym) {
+                odcinki.back().do_ = i + 1;
+                continue;
+            }
+        }
+        odcinki.push_back({i, i + 1});
+    }
+    return kopie;
+}
+
+// Puts one run into its copy; false when it could not be written.
+bool przenies(const std::vector<Umieszczenie>& lista, const Odcinek& o) {
+    const Umieszczenie& p = lista[o.od];
+    const Umieszczenie& k = lista[o.do_ - 1];
+    std::int64_t ile = k.miejsce + k.k.ile - p.miejsce;
+    if (!platforma::przeniesZakres(p.stary, p.wStarym, p.uchwyt, p.miejsce, ile)) return false;
     // Copied bytes start on their way to the disk now; shared blocks have nothing to write.
-    platforma::zacznijZapis(u.uchwyt, u.miejsce, u.k.ile);
+    platforma::zacznijZapis(p.uchwyt, p.miejsce, ile);
     return true;
 }
 
@@ -51,20 +94,40 @@ bool zakresZgodny(int uchwyt, std::int64_t miejsce, std::int64_t ile, const std:
 
 void umiescKawalki(const std::vector<Umieszczenie>& lista, std::vector<Zadanie>& kolejka,
                    Postep& postep) {
+    // Checking reads only: every chunk side by side. Writing into one file is serialized by the
+    // file system, so each copy gets one thread, and its runs go in whole.
     std::vector<std::size_t> praca;
     for (std::size_t i = 0; i < lista.size(); ++i) {
         if (doSprawdzenia(lista[i])) praca.push_back(i);
     }
-    std::vector<char> umieszczony(lista.size(), 0);
+    std::vector<Zrodlo> zrodla(lista.size(), Zrodlo::serwer);
     rownolegle(praca.size(), [&](std::size_t j) {
-        const Umieszczenie& u = lista[praca[j]];
-        umieszczony[praca[j]] = umiesc(u);
-        postep.dodaj(u.k.ile);
+        zrodla[praca[j]] = sprawdz(lista[praca[j]]);
+        postep.dodaj(lista[praca[j]].k.ile);
     });
+
+    const auto kopie = odcinkiKopii(lista, zrodla);
+    std::vector<std::int64_t> rozmiary;
+    rozmiary.reserve(kopie.size());
+    for (const auto& odcinki : kopie) {
+        std::int64_t suma = 0;
+        for (const auto& o : odcinki) {
+            suma += lista[o.do_ - 1].miejsce + lista[o.do_ - 1].k.ile - lista[o.od].miejsce;
+        }
+        rozmiary.push_back(suma);
+    }
+    const auto kolejnosc = najwiekszePierwsze(rozmiary);
+    rownolegle(kopie.size(), [&](std::size_t j) {
+        for (const auto& o : kopie[kolejnosc[j]]) {
+            if (przenies(lista, o)) continue;
+            for (std::size_t i = o.od; i < o.do_; ++i) zrodla[i] = Zrodlo::serwer;
+        }
+    });
+
     for (std::size_t i = 0; i < lista.size(); ++i) {
         const Umieszczenie& u = lista[i];
         if (!doSprawdzenia(u)) postep.dodaj(u.k.ile);
-        if (!umieszczony[i]) kolejka.push_back(Zadanie{u.uchwyt, u.miejsce, u.k});
+        if (zrodla[i] == Zrodlo::serwer) kolejka.push_back(Zadanie{u.uchwyt, u.miejsce, u.k});
     }
 }
 

@@ -13,7 +13,7 @@ namespace zimbrel {
 
 // One chunk of a copy and where the disk may already hold it.
 struct Umieszczenie {
-    int uchwyt = -1;          // the copy, open for reading and writing
+    int uchwyt = -1;           // the copy, open for reading and writing
     std::int64_t miejsce = 0;  // the chunk's offset in it
     Kawalek k;
     bool wMiejscu = false;      // the copy may hold it already (an interrupted run's full copy)
@@ -21,12 +21,14 @@ struct Umieszczenie {
     std::int64_t wStarym = -1;  // where the previous version has it, or -1
 };
 
-// Places every chunk of `lista`, those that need reading side by side on all cores: keeps it
-// when `wMiejscu` is set and the bytes there verify; else puts it in from the previous version
-// when that has it and its bytes there verify (the blocks shared where the file system can,
-// else copied inside the kernel, and the write-back started); else appends a task to `kolejka`.
-// Tasks are appended in the order of `lista`. Never fails: a chunk that could not be placed is
-// downloaded. Adds every chunk's length to `postep`.
+// Places every chunk of `lista`: keeps it when `wMiejscu` is set and the bytes there verify;
+// else puts it in from the previous version when that has it and its bytes there verify (the
+// blocks shared where the file system can, else copied inside the kernel, and the write-back
+// started); else appends a task to `kolejka`. The chunks are checked side by side on all cores;
+// then each copy's chunks from a previous version are put in by one thread, runs that lie back
+// to back in both files at once, the copies side by side. Tasks are appended in the order of
+// `lista`. Never fails: a chunk that could not be put in is downloaded. Adds every chunk's
+// length to `postep` (once it is checked, when it needs checking).
 void umiescKawalki(const std::vector<Umieszczenie>& lista, std::vector<Zadanie>& kolejka,
                    Postep& postep);
 

@@ -20,7 +20,8 @@ using testy::zapiszPlik;
 std::string kawalek(int i) {
     std::size_t ile = i % 5 == 0 ? 200000 + static_cast<std::size_t>(i) : 37 + 1000 * (i % 7);
     std::string s(ile, '\0');
-    for (std::size_t j = 0; j < ile; ++j) s[j] = static_cast<char>((j * 7 + i * 13) % 256);
+    for (std::size_t j = 0; j < ile; ++j)
+        s[j] = static_cast<char>((j * 7 + static_cast<std::size_t>(i) * 13) % 256);
     return s;
 }
 
@@ -74,6 +75,7 @@ TEST(UmieszczanieTest, PlacesWhatTheDiskHoldsAndQueuesTheRestInOrder) {
     umiescKawalki(lista, kolejka, postep);
 
     std::vector<std::int64_t> wKolejce;
+    wKolejce.reserve(kolejka.size());
     for (const auto& z : kolejka) wKolejce.push_back(z.miejsce);
     EXPECT_EQ(wKolejce, brakujace);
     EXPECT_EQ(postep.b(), suma);
@@ -86,6 +88,27 @@ TEST(UmieszczanieTest, PlacesWhatTheDiskHoldsAndQueuesTheRestInOrder) {
         teraz.replace(od, ile, oczekiwane.substr(od, ile));
     }
     EXPECT_TRUE(teraz == oczekiwane);
+
+    // A second copy keeps the previous version's order: its chunks go in as long runs, which
+    // the damaged chunk 7 breaks, and chunks of two copies interleave in one list.
+    ASSERT_TRUE(zapiszPlik(folder / "kopia2", std::string(stary.size(), 'z')));
+    Deskryptor n2(::open((folder / "kopia2").c_str(), O_RDWR | O_CLOEXEC));
+    lista.clear();
+    kolejka.clear();
+    for (int i = 0; i < 40; ++i) {
+        auto m = gdzie[static_cast<std::size_t>(i)];
+        lista.push_back({n2.fd(), m, opis(kawalek(i)), false, s.fd(), m});
+        if (i == 20) lista.push_back({n.fd(), 0, opis(kawalek(39)), false, s.fd(), gdzie[39]});
+    }
+    umiescKawalki(lista, kolejka, postep);
+    ASSERT_EQ(kolejka.size(), 1u);
+    EXPECT_EQ(kolejka[0].uchwyt, n2.fd());
+    EXPECT_EQ(kolejka[0].miejsce, gdzie[7]);
+    std::string drugi = czytajPlik(folder / "kopia2");
+    auto siodmy = static_cast<std::size_t>(gdzie[7]);
+    EXPECT_EQ(drugi.substr(siodmy, kawalek(7).size()), std::string(kawalek(7).size(), 'z'));
+    drugi.replace(siodmy, kawalek(7).size(), stary.substr(siodmy, kawalek(7).size()));
+    EXPECT_TRUE(drugi == stary);
 }
 
 TEST(UmieszczanieTest, RangeCheckNeedsEveryByte) {
