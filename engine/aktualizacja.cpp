@@ -4,11 +4,13 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/obiekt.h"
 #include "engine/odbudowa.h"
 #include "engine/planowanie.h"
 #include "engine/program_startowy.h"
+#include "engine/rownolegle.h"
 #include "engine/stan_lokalny.h"
 #include "platform/blokada.h"
 #include "platform/miejsce.h"
@@ -116,7 +118,7 @@ Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
     }
 
     // The manifest: the installed one when it is the target's, else fetched and checked.
-    if (!spis().empty() && skrotDanych(spisTekst()) == cel.skrot) {
+    if (!spis().empty() && skrotSpisu() == cel.skrot) {
         if (!napraw && sladyZgodne()) {
             if (cel.zWydania && cel.numer != numer() && zapiszNajwyzsze(wydania, cel.numer)) {
                 zapiszStan(spisTekst(), spis(), cel.numer, cel.adresy, &slady());
@@ -198,22 +200,34 @@ Stan Aktualizacja::bezSieci() const {
 }
 
 Cel Aktualizacja::celZainstalowany() const {
-    return Cel{numer(), skrotDanych(spisTekst()), 0, 0, adresy_, false};
+    return Cel{numer(), skrotSpisu(), 0, 0, adresy_, false};
 }
 
 bool Aktualizacja::sladyZgodne() const {
-    // Both maps are in path order: one walk through the records instead of a search per file.
+    // Both maps are in path order: one walk pairs every file with its record; then the files
+    // are asked about in blocks side by side, and the first mismatch stops the rest.
     if (spis().empty()) return true;
+    std::vector<std::pair<const char*, const Slad*>> pary;
+    pary.reserve(spis().size());
     auto zapisany = slady().begin();
-    Deskryptor folder(::open(gra.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.otwarty()) return false;
     for (const auto& [sciezka, plik] : spis()) {
         while (zapisany != slady().end() && zapisany->first < sciezka) ++zapisany;
         if (zapisany == slady().end() || zapisany->first != sciezka) return false;
-        auto teraz = sladPliku(folder.fd(), sciezka.c_str());
-        if (!teraz || !(*teraz == zapisany->second)) return false;
+        pary.emplace_back(sciezka.c_str(), &zapisany->second);
     }
-    return true;
+    Deskryptor folder(::open(gra.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.otwarty()) return false;
+    constexpr std::size_t wBloku = 256;
+    std::atomic<bool> zgodne{true};
+    rownolegle((pary.size() + wBloku - 1) / wBloku, [&](std::size_t blok) {
+        std::size_t koniec = std::min(pary.size(), (blok + 1) * wBloku);
+        for (std::size_t i = blok * wBloku; i < koniec && zgodne.load(std::memory_order_relaxed);
+             ++i) {
+            auto teraz = sladPliku(folder.fd(), pary[i].first);
+            if (!teraz || !(*teraz == *pary[i].second)) zgodne.store(false);
+        }
+    });
+    return zgodne.load();
 }
 
 bool Aktualizacja::zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,

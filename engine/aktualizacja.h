@@ -63,11 +63,14 @@ class Aktualizacja {
     std::int64_t potrzeba() const { return potrzeba_; }
     const std::vector<std::string>& adresy() const { return adresy_; }
     const std::string& spisTekst() const { return zainstalowane_.spisTekst; }
+    // The digest text of `spisTekst`, computed when it was read or saved.
+    const std::string& skrotSpisu() const { return zainstalowane_.skrot; }
     const Spis& spis() const { return zainstalowane_.spis; }
     const Slady& slady() const { return zainstalowane_.slady; }
 
     // The quick check: true when every file of the installed manifest has a fingerprint and its
-    // file's current fingerprint equals it. Reads metadata only; an empty manifest passes.
+    // file's current fingerprint equals it. Reads metadata only, files side by side on all
+    // cores; an empty manifest passes.
     bool sladyZgodne() const;
 
     // Saves the state: fingerprints every file of `mapa` from `slady` (taken when its bytes

@@ -169,6 +169,39 @@ TEST_F(AktualizacjaTest, OfflineQuickCheck) {
     EXPECT_EQ(silnik()->aktualizuj(false, false, postep), Stan::brakSieci);
 }
 
+// The quick check asks about the files in blocks side by side: one changed or missing file, or
+// one missing record, among thousands fails it wherever it lies.
+TEST_F(AktualizacjaTest, QuickCheckOverManyFilesFindsTheOneThatChanged) {
+    std::vector<std::pair<std::string, std::string>> pliki;
+    pliki.reserve(3000);
+    for (int i = 0; i < 3000; ++i) {
+        pliki.emplace_back("d" + std::to_string(i % 11) + "/f" + std::to_string(10000 + i),
+                           std::to_string(i));
+    }
+    zainstaluj(pliki);
+    auto a = silnik();
+    EXPECT_EQ(a->skrotSpisu(), skrotDanych(tekst));
+    EXPECT_TRUE(a->sladyZgodne());
+    for (int i : {0, 1234, 2999}) {
+        SCOPED_TRACE(i);
+        const std::string& p = pliki[static_cast<std::size_t>(i)].first;
+        dotknij(p);
+        EXPECT_FALSE(silnik()->sladyZgodne());
+        std::filesystem::remove(gra + p);
+        EXPECT_FALSE(silnik()->sladyZgodne());
+        zainstaluj(pliki);
+        EXPECT_TRUE(silnik()->sladyZgodne());
+    }
+    // A record missing from ".stan" fails it too.
+    std::string stan = czytajPlik(gra + ".stan");
+    std::string linia = "f 4 " + std::to_string(silnik()->slady().at(pliki[2500].first).czas) +
+                        " " + pliki[2500].first + "\n";
+    ASSERT_NE(stan.find(linia), std::string::npos);
+    zapiszPlik(gra + ".stan", stan.erase(stan.find(linia), linia.size()));
+    EXPECT_EQ(silnik()->numer(), 3);
+    EXPECT_FALSE(silnik()->sladyZgodne());
+}
+
 TEST_F(AktualizacjaTest, OfflineRepairOfAnIntactFolderRewritesTheState) {
     zainstaluj(gra1, 7, {"X"});
     dotknij("data/a.pak");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "engine/kawalki.h"
 #include "engine/planowanie.h"
 #include "engine/pula.h"
+#include "engine/rownolegle.h"
+#include "engine/umieszczanie.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
@@ -152,7 +155,21 @@ struct Kopie {
     };
     std::vector<Kopia> otwarte;
     std::vector<Zadanie> kolejka;
+    // Chunks recorded but not yet placed, and the previous versions they may come from.
+    std::vector<Umieszczenie> doUmieszczenia;
+    std::vector<Deskryptor> stare;
 };
+
+// Previous versions held open at once while their chunks wait to be placed.
+constexpr std::size_t najwiecejStarych = 128;
+
+// Places the recorded chunks side by side, queueing what the disk does not have, and closes
+// the previous versions they came from.
+void umiescZapisane(const Odbudowa& o, Kopie& kopie) {
+    umiescKawalki(kopie.doUmieszczenia, kopie.kolejka, o.postep);
+    kopie.doUmieszczenia.clear();
+    kopie.stare.clear();
+}
 
 // Opens (creating, never truncating) and sizes the copy of `sciezka`, keeps it in `kopie`, and
 // places its chunks: those in place or in the old file are written now, the rest queued.
@@ -185,13 +202,17 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, std::vector<s
     auto wpis = o.stary.find(sciezka);
     if (wpis != o.stary.end() && wpis->second.kawalki.size() >= 2) {
         stary = Deskryptor(::open((o.gra + sciezka).c_str(), O_RDONLY | O_CLOEXEC));
-        mapaStarego = mapaUzycia(wpis->second);
+        if (stary.otwarty()) mapaStarego = mapaUzycia(wpis->second);
     }
     std::int64_t miejsce = 0;
     for (const auto& k : plik.kawalki) {
-        przygotujKawalek(wMiejscu, uchwyt, miejsce, k, stary.fd(), mapaStarego, kopie.kolejka,
-                         o.postep);
+        auto gdzie = mapaStarego.find(k.sha);
+        std::int64_t wStarym = gdzie != mapaStarego.end() ? gdzie->second : -1;
+        kopie.doUmieszczenia.push_back({uchwyt, miejsce, k, wMiejscu, stary.fd(), wStarym});
+        miejsce += k.ile;
     }
+    if (stary.otwarty()) kopie.stare.push_back(std::move(stary));
+    if (kopie.stare.size() >= najwiecejStarych) umiescZapisane(o, kopie);
     return Stan::gotowe;
 }
 
@@ -207,30 +228,69 @@ Stan pobierzBrakujace(const Odbudowa& o, const std::vector<Zadanie>& kolejka, st
     return o.siec.stop() || !ok ? Stan::brakSieci : Stan::gotowe;
 }
 
-// Flushes and verifies every copy of `kopie` (of `rozmiar` bytes in all) and gives it its
-// permission bits. A copy that fails its digest is deleted, unless the stop flag explains it.
+// What the check found for one copy: its flush and its digest are two pieces of work, done
+// side by side.
+struct Sprawdzenie {
+    enum { pominiety, dobry, zly } zapis = pominiety, skrot = pominiety;
+    int errnoZapisu = 0;
+    std::optional<Slad> slad;  // of the bytes checked, taken after the digest matched
+};
+
+// Verifies one copy and gives it its permission bits; then takes its fingerprint, that of the
+// bytes just checked, so that a later change of the file shows. False when the digest differs.
+bool sprawdzSkrot(const Odbudowa& o, const Kopie::Kopia& kopia, Sprawdzenie& w) {
+    if (skrotPliku(kopia.plik, &o.siec) != o.mapa.at(kopia.sciezka).sha) return false;
+    ::fchmod(kopia.uchwyt.fd(), trybPliku(kopia.sciezka));
+    w.slad = sladPliku(kopia.uchwyt.fd());
+    return true;
+}
+
+// Flushes and verifies every copy of `kopie` (of `rozmiar` bytes in all), side by side on all
+// cores, the flush of a copy beside its hashing, and gives each its permission bits. The first
+// copy in list order that fails decides the result, its flush before its digest, as if they were
+// checked one by one; once one fails, work not yet begun is left. A copy that fails its digest
+// is deleted, unless the stop flag explains it.
 Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, std::int64_t rozmiar) {
     o.postep.etap(3, rozmiar);
-    for (const auto& kopia : kopie.otwarte) {
-        const Plik& plik = o.mapa.at(kopia.sciezka);
-        if (::fsync(kopia.uchwyt.fd()) != 0) {
-            loguj("nie można zapisać, błąd " + std::to_string(errno));
+    const auto& lista = kopie.otwarte;
+    std::vector<std::int64_t> rozmiary;
+    rozmiary.reserve(lista.size());
+    for (const auto& kopia : lista) rozmiary.push_back(o.mapa.at(kopia.sciezka).ile);
+    const std::vector<std::size_t> kolejnosc = najwiekszePierwsze(rozmiary);
+    std::vector<Sprawdzenie> wyniki(lista.size());
+    std::atomic<bool> blad{false};
+    // Piece 2j flushes the copy kolejnosc[j], piece 2j + 1 hashes it.
+    rownolegle(2 * lista.size(), [&](std::size_t j) {
+        const std::size_t i = kolejnosc[j / 2];
+        if (blad.load()) return;
+        Sprawdzenie& w = wyniki[i];
+        bool ok;
+        if (j % 2 == 0) {
+            ok = ::fsync(lista[i].uchwyt.fd()) == 0;
+            if (!ok) w.errnoZapisu = errno;
+            w.zapis = ok ? Sprawdzenie::dobry : Sprawdzenie::zly;
+        } else {
+            ok = sprawdzSkrot(o, lista[i], w);
+            w.skrot = ok ? Sprawdzenie::dobry : Sprawdzenie::zly;
+            if (ok) o.postep.dodaj(rozmiary[i]);
+        }
+        if (!ok) blad.store(true);
+    });
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+        const Sprawdzenie& w = wyniki[i];
+        if (w.zapis == Sprawdzenie::zly) {
+            loguj("nie można zapisać, błąd " + std::to_string(w.errnoZapisu));
             return Stan::bladPlikow;
         }
-        if (skrotPliku(kopia.plik, &o.siec) != plik.sha) {
+        if (w.skrot == Sprawdzenie::zly) {
             if (o.siec.stop()) return Stan::brakSieci;
-            loguj("zły skrót " + kopia.sciezka);
-            ::unlink(kopia.plik.c_str());
+            loguj("zły skrót " + lista[i].sciezka);
+            ::unlink(lista[i].plik.c_str());
             return Stan::bladPlikow;
         }
-        ::fchmod(kopia.uchwyt.fd(), trybPliku(kopia.sciezka));
-        // The fingerprint of the bytes just checked: a later change of the file shows.
-        if (o.slady) {
-            auto slad = sladPliku(kopia.uchwyt.fd());
-            if (!slad) return Stan::bladPlikow;
-            (*o.slady)[kopia.sciezka] = *slad;
-        }
-        o.postep.dodaj(plik.ile);
+        if (w.zapis == Sprawdzenie::pominiety || w.skrot == Sprawdzenie::pominiety) continue;
+        if (!w.slad) return Stan::bladPlikow;
+        if (o.slady) (*o.slady)[lista[i].sciezka] = *w.slad;
     }
     return Stan::gotowe;
 }
@@ -246,6 +306,7 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
         Stan s = przygotujKopie(o, sciezka, zajete, kopie);
         if (s != Stan::gotowe) return s;
     }
+    umiescZapisane(o, kopie);
     if (!kopie.kolejka.empty()) {
         Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size());
         if (s != Stan::gotowe) return s;

@@ -18,12 +18,23 @@
 namespace {
 
 std::atomic<bool> fsyncZawodzi{false};
+// When not empty, fsync fails only for the file whose path ends with this; set between runs.
+std::string zawodnyPlik;
+
+// True when `fd` is open on a path that ends with `koniec`.
+bool plikKonczySie(int fd, const std::string& koniec) {
+    char sciezka[4096];
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = ::readlink(link.c_str(), sciezka, sizeof sciezka);
+    return n > 0 && std::string_view(sciezka, static_cast<std::size_t>(n)).ends_with(koniec);
+}
 
 }  // namespace
 
-// This binary's fsync, in place of the C library's: fails with EIO while `fsyncZawodzi` is set.
+// This binary's fsync, in place of the C library's: fails with EIO while `fsyncZawodzi` is set
+// (for every file, or for `zawodnyPlik` alone).
 extern "C" int fsync(int fd) {
-    if (fsyncZawodzi) {
+    if (fsyncZawodzi && (zawodnyPlik.empty() || plikKonczySie(fd, zawodnyPlik))) {
         errno = EIO;
         return -1;
     }
@@ -56,6 +67,7 @@ class OdbudowaTest : public ::testing::Test {
     }
     void TearDown() override {
         fsyncZawodzi = false;
+        zawodnyPlik.clear();
         ustawSciezkeLogu("");
     }
     void poloz(const std::string& p, const std::string& tresc) {
@@ -215,6 +227,33 @@ TEST_F(OdbudowaTest, FailedFlushOfACopyEndsBeforeTheMove) {
     EXPECT_NE(log().find("  nie można zapisać, błąd 5\n"), std::string::npos);
     EXPECT_EQ(czytajPlik(gra + "a"), "aaaabbbb");
     EXPECT_EQ(czytajPlik(gra + ".stan"), "stan");
+}
+
+// The copies are flushed and checked side by side: one failed flush among many still ends the
+// run before anything moves or the state changes, whichever copy it is.
+TEST_F(OdbudowaTest, OneFailedFlushAmongManyCopiesMovesNothing) {
+    for (int i = 0; i < 300; ++i) {
+        std::string p = "d" + std::to_string(i % 7) + "/p" + std::to_string(i);
+        std::string tresc = "aaaabbbb" + std::to_string(i);
+        zainstaluj(p, tresc);
+        mapa[p] = plikZ(tresc.substr(4, 4) + tresc.substr(0, 4) + tresc.substr(8));
+    }
+    for (const char* zawodny : {"d0/p0.nowy", "d3/p157.nowy", "d5/p299.nowy"}) {
+        SCOPED_TRACE(zawodny);
+        zawodnyPlik = zawodny;
+        fsyncZawodzi = true;
+        EXPECT_EQ(odbuduj(), Stan::bladPlikow);
+        fsyncZawodzi = false;
+        EXPECT_NE(log().find("  nie można zapisać, błąd 5\n"), std::string::npos);
+        EXPECT_EQ(czytajPlik(gra + ".stan"), "stan");
+        for (int i = 0; i < 300; i += 13) {
+            std::string p = "d" + std::to_string(i % 7) + "/p" + std::to_string(i);
+            EXPECT_EQ(czytajPlik(gra + p), "aaaabbbb" + std::to_string(i));
+        }
+    }
+    // With every flush working the same copies are finished and moved into place.
+    EXPECT_EQ(odbuduj(), Stan::gotowe);
+    EXPECT_EQ(czytajPlik(gra + "d3/p157"), "bbbbaaaa157");
 }
 
 }  // namespace

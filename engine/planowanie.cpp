@@ -1,5 +1,6 @@
 #include "engine/planowanie.h"
 
+#include "engine/rownolegle.h"
 #include "shared/skrot.h"
 
 namespace zimbrel {
@@ -46,13 +47,23 @@ bool sprawdzPliki(const std::string& gra, const Spis& cel, Plan& plan, const Zat
                   Postep& postep) {
     if (plan.doSprawdzenia.empty()) return true;
     postep.etap(3, sumaRozmiarow(cel, plan.doSprawdzenia));
-    for (const auto& sciezka : plan.doSprawdzenia) {
-        const Plik& plik = cel.at(sciezka);
-        if (skrotPliku(gra + sciezka, &stop) != plik.sha) {
-            plan.doPobrania.push_back(sciezka);
-            plan.slady.erase(sciezka);
-        }
+    // Files are hashed side by side; the verdicts are then taken in the list's order.
+    const std::vector<std::string>& lista = plan.doSprawdzenia;
+    std::vector<std::int64_t> rozmiary;
+    rozmiary.reserve(lista.size());
+    for (const auto& s : lista) rozmiary.push_back(cel.at(s).ile);
+    const std::vector<std::size_t> kolejnosc = najwiekszePierwsze(rozmiary);
+    std::vector<char> zgodny(lista.size(), 0);
+    rownolegle(lista.size(), [&](std::size_t j) {
+        const std::size_t i = kolejnosc[j];
+        const Plik& plik = cel.at(lista[i]);
+        zgodny[i] = skrotPliku(gra + lista[i], &stop) == plik.sha;
         postep.dodaj(plik.ile);
+    });
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+        if (zgodny[i]) continue;
+        plan.doPobrania.push_back(lista[i]);
+        plan.slady.erase(lista[i]);
     }
     plan.doSprawdzenia.clear();
     return !stop.stop();

@@ -32,10 +32,10 @@ struct Plan {
 Plan klasyfikuj(const std::string& gra, const Spis& cel, bool napraw, const Spis& spis,
                 const Slady& slady);
 
-// The verification pass: hashes every file of `plan.doSprawdzenia` in order and appends each
-// whose digest differs from `cel` to `plan.doPobrania`, dropping its fingerprint; the verify
-// list is consumed. Progress:
-// phase 3 over the summed sizes, advanced file by file. Does nothing for an empty verify list.
+// The verification pass: hashes the files of `plan.doSprawdzenia` side by side on all cores
+// (the largest first) and appends, in the list's order, each whose digest differs from `cel` to
+// `plan.doPobrania`, dropping its fingerprint; the verify list is consumed. Progress: phase 3
+// over the summed sizes, advanced file by file. Does nothing for an empty verify list.
 // False when the stop flag is raised at the end (every file hashed after it failed).
 bool sprawdzPliki(const std::string& gra, const Spis& cel, Plan& plan, const Zatrzymanie& stop,
                   Postep& postep);

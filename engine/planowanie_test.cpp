@@ -95,6 +95,36 @@ TEST_F(PlanowanieTest, VerificationKeepsGoodFilesAndAppendsBadOnes) {
     EXPECT_EQ(postep.c(), 10);
 }
 
+// Files are hashed side by side: the damaged ones among many are found wherever they are, and
+// appended in path order whatever order the hashing finished in.
+TEST_F(PlanowanieTest, VerificationFindsTheDamagedFilesAmongMany) {
+    Lista zle;
+    for (int i = 0; i < 500; ++i) {
+        std::string p = "f" + std::to_string(1000 + i);
+        // One file of 3 MiB (hashed in several blocks), the rest small.
+        std::string tresc = i == 250 ? std::string(3 * 1048576 + 7, 'x') : "plik " + p;
+        cel[p] = plikZ(tresc);
+        if (i % 97 == 3 || i == 250) {
+            tresc.back() = '!';
+            zle.push_back(p);
+        }
+        poloz(p, tresc);
+    }
+    Plan plan = klasyfikuj(gra, cel, false, spis, slady);
+    ASSERT_EQ(plan.doSprawdzenia.size(), 500u);
+    Flaga stop;
+    Postep postep;
+    EXPECT_TRUE(sprawdzPliki(gra, cel, plan, stop, postep));
+    EXPECT_EQ(plan.doPobrania, zle);
+    EXPECT_EQ(plan.slady.size(), 500 - zle.size());
+    EXPECT_FALSE(plan.slady.contains("f1250"));
+    EXPECT_EQ(postep.b(), sumaRozmiarow(cel, [&] {
+                  Lista wszystkie;
+                  for (const auto& [p, plik] : cel) wszystkie.push_back(p);
+                  return wszystkie;
+              }()));
+}
+
 TEST_F(PlanowanieTest, StopDuringVerificationFailsEveryRemainingFile) {
     for (const char* p : {"a", "b", "c"}) {
         poloz(p, "tresc");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/rownolegle.h"
 #include "engine/stan_lokalny.h"
 #include "shared/plik.h"
 #include "shared/skrot.h"
@@ -28,14 +29,25 @@ Zainstalowane wczytajZainstalowane(const std::string& gra) {
     Zainstalowane z;
     auto tekst = czytajCalyPlik(gra + ".spis");
     if (!tekst) return z;
-    auto mapa = czytajSpis(*tekst);
+    // The parse is most of the work; the digest and ".stan" need only the bytes.
+    std::optional<Spis> mapa;
+    std::string skrot;
+    std::optional<std::string> stan;
+    rownolegle(2, [&](std::size_t i) {
+        if (i == 0) {
+            mapa = czytajSpis(*tekst);
+        } else {
+            skrot = skrotDanych(*tekst);
+            stan = czytajCalyPlik(gra + ".stan");
+        }
+    });
     if (!mapa) return z;
     z.spis = std::move(*mapa);
     z.spisTekst = std::move(*tekst);
+    z.skrot = std::move(skrot);
 
-    auto stan = czytajCalyPlik(gra + ".stan");
     if (!stan) return z;
-    auto zapisany = czytajStanLokalny(*stan, skrotDanych(z.spisTekst));
+    auto zapisany = czytajStanLokalny(*stan, z.skrot);
     if (!zapisany) return z;
     z.numer = zapisany->numer;
     z.slady = std::move(zapisany->slady);
@@ -47,7 +59,8 @@ std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const s
                                                  const Spis& mapa, std::int64_t numer,
                                                  const std::vector<std::string>& adresy,
                                                  const Slady* znane) {
-    std::string stan = naglowekStanu(numer, skrotDanych(tekst), adresy);
+    std::string skrot = skrotDanych(tekst);
+    std::string stan = naglowekStanu(numer, skrot, adresy);
     Slady nowe;
     for (const auto& [sciezka, plik] : mapa) {
         std::optional<Slad> slad;
@@ -63,7 +76,7 @@ std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const s
     ::unlink((gra + ".stan").c_str());
     if (!zapiszAtomowo(gra + ".spis", tekst, 0644)) return std::nullopt;
     if (!zapiszAtomowo(gra + ".stan", stan, 0644)) return std::nullopt;
-    return Zainstalowane{numer, tekst, mapa, std::move(nowe), adresy};
+    return Zainstalowane{numer, tekst, mapa, std::move(nowe), adresy, std::move(skrot)};
 }
 
 ZnakStanu znakStanu(const std::string& gra) {

@@ -21,10 +21,12 @@ struct Zainstalowane {
     Slady slady;             // every file's fingerprint at the last save
     // The addresses ".stan" remembers; nothing when there is no usable ".stan".
     std::optional<std::vector<std::string>> adresy;
+    std::string skrot;  // the digest text of `spisTekst`, computed once; empty with no ".spis"
 };
 
-// Reads ".spis" and ".stan" of the game folder `gra`. A missing or unparsable ".spis" gives
-// nothing installed; a missing ".stan", or one written for another manifest, keeps the manifest
+// Reads ".spis" and ".stan" of the game folder `gra`, parsing the manifest on a second thread
+// while ".spis" is hashed and ".stan" read. A missing or unparsable ".spis" gives nothing
+// installed; a missing ".stan", or one written for another manifest, keeps the manifest
 // alone, with `numer` 0 and no fingerprints.
 Zainstalowane wczytajZainstalowane(const std::string& gra);
 

@@ -161,6 +161,33 @@ std::vector<OknoNaEkranie> lista(const Polaczenie& p) {
     return wynik;
 }
 
+// True when the window manager supports _NET_ACTIVE_WINDOW.
+bool wspieraAktywacje(const Polaczenie& p) {
+    if (p.aktywne == XCB_ATOM_NONE) return false;
+    auto wspierane = wlasnosc32(p, p.korzen, p.wspierane);
+    return std::find(wspierane.begin(), wspierane.end(), p.aktywne) != wspierane.end();
+}
+
+// Asks the window manager to activate `okno`, as a pager does on the user's behalf.
+void popros(const Polaczenie& p, xcb_window_t okno) {
+    xcb_client_message_event_t zdarzenie{};
+    zdarzenie.response_type = XCB_CLIENT_MESSAGE;
+    zdarzenie.format = 32;
+    zdarzenie.window = okno;
+    zdarzenie.type = p.aktywne;
+    zdarzenie.data.data32[0] = 2;  // source: a pager, acting for the user
+    zdarzenie.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(p.c(), 0, p.korzen,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&zdarzenie));
+}
+
+// A round trip, so the requests have reached the server before the connection closes.
+bool potwierdz(const Polaczenie& p) {
+    auto r = odpowiedz(xcb_get_input_focus_reply(p.c(), xcb_get_input_focus(p.c()), nullptr));
+    return r != nullptr;
+}
+
 }  // namespace
 
 std::vector<OknoNaEkranie> oknaNaEkranie(const std::string& ekran) {
@@ -171,27 +198,30 @@ std::vector<OknoNaEkranie> oknaNaEkranie(const std::string& ekran) {
 
 bool aktywujOknoProcesu(std::int32_t pid, const std::string& ekran) {
     Polaczenie p(ekran);
-    if (!p.gotowe() || p.aktywne == XCB_ATOM_NONE) return false;
-    auto wspierane = wlasnosc32(p, p.korzen, p.wspierane);
-    if (std::find(wspierane.begin(), wspierane.end(), p.aktywne) == wspierane.end()) return false;
+    if (!p.gotowe() || !wspieraAktywacje(p)) return false;
     auto okna = lista(p);
     auto okno = std::find_if(okna.begin(), okna.end(),
                              [pid](const OknoNaEkranie& o) { return o.wlasciciel == pid; });
     if (okno == okna.end()) return false;
+    popros(p, okno->id);
+    return potwierdz(p);
+}
 
-    xcb_client_message_event_t zdarzenie{};
-    zdarzenie.response_type = XCB_CLIENT_MESSAGE;
-    zdarzenie.format = 32;
-    zdarzenie.window = okno->id;
-    zdarzenie.type = p.aktywne;
-    zdarzenie.data.data32[0] = 2;  // source: a pager, acting for the user
-    zdarzenie.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(p.c(), 0, p.korzen,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&zdarzenie));
-    // A round trip, so the request has reached the server before the connection closes.
-    auto r = odpowiedz(xcb_get_input_focus_reply(p.c(), xcb_get_input_focus(p.c()), nullptr));
-    return r != nullptr;
+bool wysunOknaProcesu(std::int32_t pid, const std::string& ekran) {
+    Polaczenie p(ekran);
+    if (!p.gotowe()) return false;
+    auto okna = lista(p);
+    const OknoNaEkranie* przednie = nullptr;
+    // From the back to the front, so the windows keep their order among themselves.
+    for (auto o = okna.rbegin(); o != okna.rend(); ++o) {
+        if (o->wlasciciel != pid) continue;
+        const std::uint32_t nad = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(p.c(), o->id, XCB_CONFIG_WINDOW_STACK_MODE, &nad);
+        przednie = &*o;
+    }
+    if (!przednie) return false;
+    if (wspieraAktywacje(p)) popros(p, przednie->id);
+    return potwierdz(p);
 }
 
 }  // namespace zimbrel::platforma

@@ -27,4 +27,10 @@ std::vector<OknoNaEkranie> oknaNaEkranie(const std::string& ekran = {});
 // request, or the process has no window. Nothing else is changed; logs nothing.
 bool aktywujOknoProcesu(std::int32_t pid, const std::string& ekran = {});
 
+// Brings the windows of process `pid` on `ekran` (empty: $DISPLAY) to the front: raises each
+// above its siblings (the window manager, where there is one, decides) and asks for the
+// front-most one's activation where the window manager supports _NET_ACTIVE_WINDOW. True when
+// the process has a viewable window; false when it has none or no X server answers.
+bool wysunOknaProcesu(std::int32_t pid, const std::string& ekran = {});
+
 }  // namespace zimbrel::platforma

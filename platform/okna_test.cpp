@@ -168,5 +168,26 @@ TEST_F(OknaTest, ActivationGoesToWindowManagerThatSupportsIt) {
     EXPECT_EQ(prosba->data.data32[0], 2u);
 }
 
+// Without a window manager the process's windows are raised above the others, keeping their
+// own order; a process without a viewable window is reported.
+TEST_F(OknaTest, BringingForwardRaisesTheProcessWindows) {
+    KlientX x(serwer.ekran());
+    ASSERT_TRUE(x.dziala());
+    xcb_window_t tylne = x.okno(300, 4242, true);
+    xcb_window_t przednie = x.okno(400, 4242, true);
+    xcb_window_t inne = x.okno(500, 77, true);
+    x.okno(600, 4242, false);
+    x.czekaj();
+    ASSERT_EQ(oknaNaEkranie(serwer.ekran()).front().id, inne);
+
+    EXPECT_FALSE(wysunOknaProcesu(4299, serwer.ekran()));
+    ASSERT_TRUE(wysunOknaProcesu(4242, serwer.ekran()));
+    auto okna = oknaNaEkranie(serwer.ekran());
+    ASSERT_EQ(okna.size(), 3u);
+    EXPECT_EQ(okna[0].id, przednie);
+    EXPECT_EQ(okna[1].id, tylne);
+    EXPECT_EQ(okna[2].id, inne);
+}
+
 }  // namespace
 }  // namespace zimbrel::platforma

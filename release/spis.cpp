@@ -31,10 +31,12 @@ std::string maleLitery(std::string_view s) {
 // A name the engine gives its own files, or one it cannot hold as a game file: ".", a name
 // ending in ".nowy" (its copies and stand-in folders), and, at the top, ".spis" and ".stan"
 // (its state files); ASCII case ignored, as a case-insensitive volume does.
-bool nazwaSilnika(std::string_view nazwa, bool naGorze) {
+ZlaSciezka nazwaSilnika(std::string_view nazwa, bool naGorze) {
     std::string male = maleLitery(nazwa);
-    if (male == "." || male.ends_with(".nowy")) return true;
-    return naGorze && (male == ".spis" || male == ".stan");
+    if (male.ends_with(".nowy")) return ZlaSciezka::nowy;
+    if (male == "." || (naGorze && (male == ".spis" || male == ".stan")))
+        return ZlaSciezka::nazwaSilnika;
+    return ZlaSciezka::zadna;
 }
 
 // True when some path of `male` (lower-case paths) is also the folder of another one.
@@ -59,18 +61,28 @@ bool sciezkiRozlaczne(const Spis& spis) {
 
 }  // namespace
 
-bool sciezkaDozwolona(std::string_view s) {
-    if (s.empty() || s.size() > 200 || s.front() == '/' || s.back() == '/') return false;
+ZlaSciezka zlaSciezka(std::string_view s) {
+    if (s.empty() || s.size() > 200 || s.front() == '/' || s.back() == '/')
+        return ZlaSciezka::znaki;
     if (s.find("..") != std::string_view::npos || s.find("//") != std::string_view::npos)
-        return false;
+        return ZlaSciezka::znaki;
     for (char c : s)
-        if (!znakSciezki(c)) return false;
+        if (!znakSciezki(c)) return ZlaSciezka::znaki;
     for (std::size_t od = 0; od <= s.size();) {
         std::size_t koniec = std::min(s.find('/', od), s.size());
-        if (nazwaSilnika(s.substr(od, koniec - od), od == 0)) return false;
+        if (auto z = nazwaSilnika(s.substr(od, koniec - od), od == 0); z != ZlaSciezka::zadna)
+            return z;
         od = koniec + 1;
     }
-    return true;
+    return ZlaSciezka::zadna;
+}
+
+bool sciezkaDozwolona(std::string_view s) {
+    return zlaSciezka(s) == ZlaSciezka::zadna;
+}
+
+std::string sciezkaBezWielkosci(std::string_view s) {
+    return maleLitery(s);
 }
 
 std::optional<Spis> czytajSpis(std::string_view dane) {

@@ -34,4 +34,18 @@ std::optional<Spis> czytajSpis(std::string_view dane);
 // top (the engine's own names, ASCII case ignored).
 bool sciezkaDozwolona(std::string_view sciezka);
 
+// Which part of the rule of `sciezkaDozwolona` a path breaks.
+enum class ZlaSciezka {
+    zadna,         // none: the path is allowed
+    znaki,         // its length, characters, "..", "//", or a leading or trailing "/"
+    nazwaSilnika,  // a name the engine keeps for itself: "." anywhere, ".spis" or ".stan" at the
+                   // top
+    nowy,          // a name ending in ".nowy", the engine's copies and stand-in folders
+};
+ZlaSciezka zlaSciezka(std::string_view sciezka);
+
+// `sciezka` as a case-insensitive volume compares it: ASCII letters in lower case. Two paths of
+// one manifest may not have the same such form, nor may one's be the folder of another's.
+std::string sciezkaBezWielkosci(std::string_view sciezka);
+
 }  // namespace zimbrel

@@ -148,5 +148,20 @@ TEST(SciezkaDozwolona, FollowsThePathRule) {
     EXPECT_FALSE(sciezkaDozwolona(std::string_view("a\0b", 3)));
 }
 
+TEST(SciezkaDozwolona, NamesTheRuleABadPathBreaks) {
+    const std::pair<const char*, ZlaSciezka> przypadki[] = {
+        {"a/b", ZlaSciezka::zadna},
+        {"a b", ZlaSciezka::znaki},
+        {"a/../b", ZlaSciezka::znaki},
+        {".stan", ZlaSciezka::nazwaSilnika},
+        {".SPIS/x", ZlaSciezka::nazwaSilnika},
+        {"a/./b", ZlaSciezka::nazwaSilnika},
+        {"a.Nowy/b", ZlaSciezka::nowy},
+        {"d/x.nowy", ZlaSciezka::nowy},
+    };
+    for (const auto& [s, z] : przypadki) EXPECT_EQ(zlaSciezka(s), z) << s;
+    EXPECT_EQ(sciezkaBezWielkosci("Data/X.pak"), "data/x.pak");
+}
+
 }  // namespace
 }  // namespace zimbrel

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/kopia_pakietu.h"
+#include "platform/zamiana.h"
+
 namespace zimbrel {
 namespace fs = std::filesystem;
 
@@ -34,17 +37,14 @@ void kazdyElement(const std::string& korzen, const std::function<void(const std:
     }
 }
 
-// Moves `nowy` to `cel`; an existing `cel` is swapped out first and removed once `nowy` is in.
-bool polozNaMiejscu(const std::string& nowy, const std::string& cel, const std::string& stary) {
+// Moves `nowy` to `cel`; an existing `cel` trades places with `nowy` in one step, and the old
+// copy, now at `nowy`, is removed. `cel` always holds a whole bundle: a crash can only leave
+// the old copy at `nowy`, which the next installation clears first.
+bool polozNaMiejscu(const std::string& nowy, const std::string& cel) {
     std::error_code e;
     if (!fs::exists(fs::symlink_status(cel, e))) return ::rename(nowy.c_str(), cel.c_str()) == 0;
-    fs::remove_all(stary, e);
-    if (::rename(cel.c_str(), stary.c_str()) != 0) return false;
-    if (::rename(nowy.c_str(), cel.c_str()) != 0) {
-        ::rename(stary.c_str(), cel.c_str());
-        return false;
-    }
-    fs::remove_all(stary, e);
+    if (!platforma::zamienMiejscami(nowy, cel)) return false;
+    fs::remove_all(nowy, e);
     return true;
 }
 
@@ -62,12 +62,11 @@ std::optional<std::string> kopiujDoAplikacji(
 
     bool ok = !pakiet.empty() && fs::exists(pakiet, e);
     if (ok) {
-        fs::copy(pakiet, nowy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, e);
-        ok = !e;
+        ok = platforma::kopiujPakiet(pakiet, nowy);
     }
     if (ok) {
         kazdyElement(nowy, usunKwarantanne);
-        ok = polozNaMiejscu(nowy, cel, aplikacje + "/.Zimbrel-stary.app");
+        ok = polozNaMiejscu(nowy, cel);
     }
     if (!ok) {
         fs::remove_all(nowy, e);

@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/proces.h"
+#include "start/jedna_instancja.h"
 #include "start/program.h"
 #include "start/ustawienia.h"
 #include "start/wymiana.h"
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
                          platforma::pakietZeSciezki(platforma::sciezkaProgramu()),
                          katalogRoboczy());
     wykonajProgram(u);
+    // Another start program on this data folder is brought forward; this start ends there.
+    platforma::Instancja instancja;
+    if (!zajmijFolderDanych(u, instancja)) return 0;
 
     std::vector<std::string> jezyki;
     for (const QString& j : QLocale::system().uiLanguages()) jezyki.push_back(j.toStdString());
@@ -45,10 +50,14 @@ int main(int argc, char** argv) {
 
     int wynik = 0;
     {
-        Program program;
-        QIcon ikona = ikonaAplikacji(u.pakiet);
-        if (!ikona.isNull()) QApplication::setWindowIcon(ikona);
+        Program program(std::move(instancja));
         program.uruchom();
+        // The icon once the window is on its way: its many sizes are decoded and sent to the
+        // X server as a window property, which would hold back the window's first appearance.
+        QTimer::singleShot(0, &aplikacja, [&u] {
+            QIcon ikona = ikonaAplikacji(u.pakiet);
+            if (!ikona.isNull()) QApplication::setWindowIcon(ikona);
+        });
         wynik = aplikacja.exec();
         // A run still in progress is not waited for: leave before anything it uses is torn down.
         if (Program::trwaBieg()) ::_exit(wynik);

@@ -15,6 +15,7 @@
 #include "shared/log.h"
 #include "start/gra_start.h"
 #include "start/instalacja.h"
+#include "start/jedna_instancja.h"
 #include "start/ustawienia.h"
 #include "start/wymiana.h"
 #include "ui/czas.h"
@@ -47,8 +48,9 @@ void zachowaj(std::unique_ptr<QProcess> gra) {
 
 }  // namespace
 
-Program::Program()
-    : bezProgramu_(ustawienia().flaga("--po-wymianie")),
+Program::Program(platforma::Instancja instancja)
+    : instancja_(std::move(instancja)),
+      bezProgramu_(ustawienia().flaga("--po-wymianie")),
       aplikacje_(folderAplikacji(ustawienia().opcja("--cel"), platforma::mozeZapisac,
                                  platforma::katalogDomowy())),
       zrzuty_(ustawienia().srodowisko),
@@ -73,11 +75,11 @@ void Program::uruchom() {
     ustawSciezkeLogu(u.folder + "/zimbrel-start.log");
     okno_ = zbudujOkno([this] { zakoncz(); });
 
-    std::vector<std::string> adresy{u.opcja("--adres").value_or(u.adresDomyslny)};
-    a_ = std::make_shared<Aktualizacja>(u.folder, std::move(adresy), u.stalyAdres, &dzialaGra);
-
-    if (czyZainstalowany(u.pakiet, aplikacje_, platforma::katalogDomowy())) {
-        sprawdz(u.flaga("--napraw"));
+    // The window comes first; the engine, which reads the installed state (its manifest may be
+    // large), is made on the next turn of the event loop, once the window is on its way.
+    const bool zainstalowany = czyZainstalowany(u.pakiet, aplikacje_, platforma::katalogDomowy());
+    if (zainstalowany) {
+        pokazSprawdzanie();
     } else {
         pokaz(ekranInstalacji());
     }
@@ -85,9 +87,23 @@ void Program::uruchom() {
     okno_.okno->raise();
     okno_.okno->activateWindow();
     QTimer::singleShot(800, this, [] { usunZnacznik(); });
+    QTimer::singleShot(0, this, [this, zainstalowany] {
+        silnik();
+        if (zainstalowany) zacznijBieg(ustawienia().flaga("--napraw"));
+    });
+}
+
+Aktualizacja& Program::silnik() {
+    if (!a_) {
+        const Ustawienia& u = ustawienia();
+        std::vector<std::string> adresy{u.opcja("--adres").value_or(u.adresDomyslny)};
+        a_ = std::make_shared<Aktualizacja>(u.folder, std::move(adresy), u.stalyAdres, &dzialaGra);
+    }
+    return *a_;
 }
 
 void Program::zakoncz() {
+    instancja_.zwolnij();
     if (a_) a_->siec.ustawStop(true);
     if (!przekazano_) usunZnacznik();
     QCoreApplication::quit();
@@ -102,10 +118,13 @@ void Program::zatrzymajZegar() {
 }
 
 void Program::sprawdz(bool napraw) {
+    pokazSprawdzanie();
+    zacznijBieg(napraw);
+}
+
+void Program::pokazSprawdzanie() {
     Widok& widok = *okno_.widok;
-    widok.pierwszyRaz = a_->numer() == 0;
-    auto postep = std::make_shared<Postep>();
-    widok.postep = postep;
+    widok.postep = std::make_shared<Postep>();
     widok.szybkosc = 0;
     probka_.kiedy = 0;
     pokaz(ekranSprawdzania());
@@ -117,12 +136,16 @@ void Program::sprawdz(bool napraw) {
             zrzuty_.zrob(*okno_.widok, "pobieranie");
     });
     zegar_->start(100);
+}
 
+void Program::zacznijBieg(bool napraw) {
+    Aktualizacja& a = silnik();
+    okno_.widok->pierwszyRaz = a.numer() == 0;
     const bool zGry = ustawienia().flaga("--z-gry");
     const bool bezProgramu = bezProgramu_;
     polaczWatki();
     ++biegi_;
-    watki_.emplace_back([this, a = a_, postep, zGry, napraw, bezProgramu] {
+    watki_.emplace_back([this, a = a_, postep = okno_.widok->postep, zGry, napraw, bezProgramu] {
         if (zGry) {
             for (int i = 0; i < 100; ++i) {
                 if (dzialaGra()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -185,7 +208,12 @@ void Program::pokaz(const Ekran& ekran) {
     klikanie_.zaplanuj(this, *okno_.widok, [this](Co co) { klik(co); });
 }
 
+void Program::zajmijPonownie() {
+    if (!instancja_.trzyma()) instancja_.zajmij(plikInstancji(ustawienia()), {});
+}
+
 void Program::pokazZamknietaGre() {
+    zajmijPonownie();
     zatrzymajZegar();
     okno_.okno->show();
     okno_.okno->raise();
@@ -225,14 +253,14 @@ void Program::uruchomGre() {
     zegar_->start(100);
 
     auto gra = std::make_unique<QProcess>();
-    gra->setProgram(q(sciezkaGry(a_->gra)));
+    gra->setProgram(q(sciezkaGry(silnik().gra)));
     QStringList argumenty;
     for (const auto& arg : argumentyGry(u)) argumenty << q(arg);
     gra->setArguments(argumenty);
     QProcessEnvironment srodowisko;
     for (const auto& [nazwa, wartosc] : srodowiskoGry(u)) srodowisko.insert(q(nazwa), q(wartosc));
     gra->setProcessEnvironment(srodowisko);
-    gra->setWorkingDirectory(q(a_->gra));
+    gra->setWorkingDirectory(q(silnik().gra));
     gra->setStandardInputFile(QProcess::nullDevice());
     gra->setStandardOutputFile(QProcess::nullDevice());
     gra->setStandardErrorFile(QProcess::nullDevice());
@@ -278,6 +306,8 @@ void Program::pilnujGry(QTimer* pilnowanie, QProcess* gra, double start, double&
         if (znalezione) {
             widziane = teraz;
             zatrzymajZegar();
+            // The game is up: a start from now on is a start of its own, not this one again.
+            instancja_.zwolnij();
             okno_.okno->hide();
             platforma::aktywujOknoProcesu(pid);
         }
@@ -303,6 +333,7 @@ void Program::uruchomNowyProgram() {
     // The new instance writes its own marker before it takes over; removing ours first and
     // never again after a successful hand-over keeps the guard for the new program's first start.
     usunZnacznik();
+    instancja_.zwolnij();  // the new instance takes the data folder over
     auto otwarcie = platforma::otworzNowaInstancje(u.pakiet + "/Contents/MacOS/Zimbrel",
                                                    argumentyNowejInstancji(u.argumenty),
                                                    srodowiskoNowejInstancji(u.srodowisko));
@@ -313,6 +344,7 @@ void Program::uruchomNowyProgram() {
             return;
         }
         loguj("nie można uruchomić nowej wersji: " + otwarcie.powod);
+        zajmijPonownie();
         bezProgramu_ = true;
         sprawdz(false);
     });

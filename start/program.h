@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/aktualizacja.h"
+#include "platform/instancja.h"
 #include "ui/co.h"
 #include "ui/ekrany.h"
 #include "ui/klikanie.h"
@@ -24,12 +25,14 @@ namespace zimbrel {
 
 class Program : public QObject {
   public:
-    // Reads "--po-wymianie", "--cel" and the test hooks' variables from the settings.
-    Program();
+    // Reads "--po-wymianie", "--cel" and the test hooks' variables from the settings. Holds
+    // `instancja`, the claim on the data folder, until the game's window appears, a new instance
+    // takes over, or the program ends.
+    explicit Program(platforma::Instancja instancja);
     ~Program() override;
 
-    // Launch: log path, window, engine, then a check run or the Install screen; the start
-    // marker is removed 0.8 s later.
+    // Launch: log path, window with the Checking or the Install screen, then the engine and,
+    // when installed, the check run; the start marker is removed 0.8 s later.
     void uruchom();
 
     // Termination: raises the engine's stop flag, removes the start marker (unless a new
@@ -41,7 +44,14 @@ class Program : public QObject {
     static bool trwaBieg() { return biegi_.load() > 0; }
 
   private:
+    // A check run: the Checking screen, then the run on its own thread.
     void sprawdz(bool napraw);
+    // The Checking screen with a fresh progress and its refresh timer.
+    void pokazSprawdzanie();
+    // Starts a run on its own thread; its result comes back to `pokazWynik`.
+    void zacznijBieg(bool napraw);
+    // The engine, made on first use (it reads the installed state).
+    Aktualizacja& silnik();
     void pokazWynik(Stan stan);
     void klik(Co co);
     void pokaz(const Ekran& ekran);
@@ -55,6 +65,10 @@ class Program : public QObject {
     // Joins the run threads once none is still running; does nothing while one is.
     void polaczWatki();
 
+    // Claims the data folder again when the window comes back after it was let go.
+    void zajmijPonownie();
+
+    platforma::Instancja instancja_;
     OknoProgramu okno_;
     std::shared_ptr<Aktualizacja> a_;
     QPointer<QTimer> zegar_;

@@ -127,6 +127,33 @@ def aktualizacja(P, W):
     return w
 
 
+def aktualizacja_xfs(P, W):
+    """Case 2b: the same update on XFS with reflink, when it was measured."""
+    if ("aktualizacja-xfs", "zimbrel") not in P:
+        return []
+    z = med(P, "aktualizacja-xfs", "zimbrel", "s")
+    zss = med(P, "aktualizacja-xfs", "zimbrel", "ss")
+    c = med(P, "aktualizacja-xfs", "curl", "s")
+    h = med(P, "aktualizacja-xfs", "hash", "s")
+    zmienionych = W["aktualizacja-xfs"]["zmienionych"][0]
+    w = ["## 2b. Update after a patch on XFS with reflink", "",
+         "The same update inside a loop-mounted XFS image made with `mkfs.xfs -m reflink=1`, "
+         "where the stretches a file keeps can be shared with the old file instead of copied. "
+         f"The limit is fetching the new chunks (curl) plus hashing the {zmienionych} files that "
+         "changed (`xargs -P` openssl, page cache warm).", "",
+         "| tool | median s | median s + sync | peak MiB | Zimbrel ÷ tool, + sync |",
+         "|---|---:|---:|---:|---:|"]
+    for etykieta, n in [("Zimbrel", "zimbrel"), ("rsync (daemon)", "rsync"),
+                        ("curl of the new chunks", "curl"), ("hash of the changed files", "hash")]:
+        s, ss = med(P, "aktualizacja-xfs", n, "s"), med(P, "aktualizacja-xfs", n, "ss")
+        w.append(f"| {etykieta} | {s:.2f} | {ss:.2f} | {szczyt(P, 'aktualizacja-xfs', n):.0f} "
+                 f"| {stosunek(zss, ss)} |")
+    r = med(P, "aktualizacja-xfs", "rsync", "ss")
+    w += ["", f"Targets: within 1.5× of the limit ({c + h:.2f} s): {stosunek(z, c + h)} "
+          f"{ocena(z <= 1.5 * (c + h))}; ahead of rsync, + sync: {ocena(zss < r)}.", ""]
+    return w
+
+
 def start(P, W):
     """Case 3: start with nothing changed."""
     z = med(P, "start", "zimbrel", "s")
@@ -146,19 +173,20 @@ def start(P, W):
 def naprawa(P, W, bajtow):
     """Case 4: repair of the whole installation."""
     z = med(P, "naprawa", "zimbrel", "s")
-    o = med(P, "naprawa", "openssl", "s")
+    o = med(P, "naprawa", "openssl-P", "s")
     w = ["## 4. Repair of the whole installation", "",
          "Zimbrel with `--napraw` hashes every installed file; the peers hash the same files "
-         "(`find -print0 | xargs -0 openssl dgst -sha256`, and the same with `sha256sum`).", "",
+         "(`find -print0 | xargs -0 openssl dgst -sha256`, the same with one stream per core "
+         "(`xargs -P$(nproc)`), and with `sha256sum`).", "",
          "| tool | median s | MB/s | peak MiB | Zimbrel ÷ tool, time | Zimbrel's rate ÷ tool's |",
          "|---|---:|---:|---:|---:|---:|"]
     for etykieta, n in [("Zimbrel --napraw", "zimbrel"), ("openssl dgst -sha256", "openssl"),
-                        ("sha256sum", "sha256sum")]:
+                        ("openssl dgst -sha256, xargs -P", "openssl-P"), ("sha256sum", "sha256sum")]:
         s = med(P, "naprawa", n, "s")
         w.append(f"| {etykieta} | {s:.2f} | {bajtow / s / 1e6:.0f} | {szczyt(P, 'naprawa', n):.0f} "
                  f"| {stosunek(z, s)} | {stosunek(s, z)} |")
-    w += ["", f"Target: at least 0.9× of openssl's single-stream rate: {stosunek(o, z)} "
-          f"{ocena(o / z >= 0.9)}.", ""]
+    w += ["", f"Target: at least 0.8× of the rate of openssl with one stream per core: "
+          f"{stosunek(o, z)} {ocena(o / z >= 0.8)}.", ""]
     return w
 
 
@@ -166,17 +194,19 @@ def pamiec(P):
     """Case 5: peak memory of every run."""
     w = ["## 5. Peak memory", "", "Highest maximum resident set (`/usr/bin/time`) over the runs, "
          "in MiB. For piped peers it is the largest process of the pipe.", "",
-         "| tool | installation | update | unchanged start | repair |", "|---|---:|---:|---:|---:|"]
+         "| tool | installation | update | update, XFS | unchanged start | repair |",
+         "|---|---:|---:|---:|---:|---:|"]
     narzedzia = []
     for (p, n) in P:
         if n not in narzedzia:
             narzedzia.append(n)
     for n in narzedzia:
         komorki = []
-        for p in ("instalacja", "aktualizacja", "start", "naprawa"):
+        for p in ("instalacja", "aktualizacja", "aktualizacja-xfs", "start", "naprawa"):
             komorki.append(f"{szczyt(P, p, n):.0f}" if (p, n) in P else "")
         w.append(f"| {n} | " + " | ".join(komorki) + " |")
-    zmax = max(szczyt(P, p, "zimbrel") for p in ("instalacja", "aktualizacja", "start", "naprawa"))
+    zmax = max(szczyt(P, p, "zimbrel") for p in ("instalacja", "aktualizacja", "aktualizacja-xfs",
+                                                 "start", "naprawa") if (p, "zimbrel") in P)
     w += ["", f"Target: Zimbrel under 100 MiB: {zmax:.0f} MiB {ocena(zmax < 100)}.", ""]
     return w
 
@@ -200,7 +230,7 @@ def main():
     for k in ("zimbrel", "casync", "rsync", "zsync", "curl", "openssl", "sha256sum", "nginx"):
         w.append(f"| {k} | {V[k]} |")
     w.append("")
-    w += instalacja(P, W) + aktualizacja(P, W) + start(P, W) + naprawa(P, W, bajtow) + pamiec(P)
+    w += instalacja(P, W) + aktualizacja(P, W) + aktualizacja_xfs(P, W) + start(P, W) + naprawa(P, W, bajtow) + pamiec(P)
     print("\n".join(w))
 
 

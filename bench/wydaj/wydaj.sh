@@ -2,10 +2,12 @@
 # Publishing benchmark: about 1 GiB of mixed data published by zimbrel-wydaj, side by side in one
 # run with `zstd -T0` at the same level on the same bytes and with `casync make` on the same
 # folder. Prints a Markdown report: throughput and store size for each, then what a second run
-# and a one-byte insertion add. Not a test; run it by hand on a quiet machine.
+# and a one-byte insertion add, then the pruning of a store of 20 releases. Not a test; run it by
+# hand on a quiet machine.
 #
 # Usage: bench/wydaj/wydaj.sh [BUILD-FOLDER] [LEVEL]      (defaults: build, 6)
-# Needs: zimbrel-wydaj in BUILD-FOLDER, zstd, casync, openssl, python3, GNU time. Uses $TMPDIR (about 4 GiB).
+# Needs: zimbrel-wydaj and Zimbrel.app in BUILD-FOLDER, zstd, casync, openssl, python3, GNU time.
+# Uses $TMPDIR (about 5 GiB).
 set -euo pipefail
 zrodla=$(cd "$(dirname "$0")/../.." && pwd)
 budowa=$(cd "${1:-$zrodla/build}" && pwd)
@@ -62,7 +64,8 @@ for i in range(4000):
         half = r.randbytes(n // 2)
         f.write(half + bytes(n - n // 2))
 PY
-cp "$narzedzie" "$tmp/program"
+# The start program this build made: the only executable `wydaj` takes as --program.
+cp "$budowa/Zimbrel.app/Contents/MacOS/Zimbrel" "$tmp/program"
 bajty=$(find "$gra" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 pliki=$(find "$gra" -type f | wc -l)
 
@@ -140,6 +143,42 @@ PY
 nowe_wstawka=$(awk '/^  objects/ {print $4}' "$tmp/wydaj3.txt")
 bajty_wstawka=$(awk '/^  objects/ {gsub(/\(/, "", $5); print $5}' "$tmp/wydaj3.txt")
 
+# Pruning: releases 4 to 20, each with one byte inserted in the archive and one text file
+# rewritten, then everything but the current and the last two releases removed.
+for n in $(seq 4 20); do
+  python3 - "$gra" "$n" <<'PY'
+import os, random, sys
+gra, n = sys.argv[1], int(sys.argv[2])
+p = f'{gra}/dane/swiat.pak'
+size = os.path.getsize(p)
+with open(p, 'r+b') as f:
+    f.seek(size * n // 23)
+    rest = f.read()
+    f.seek(size * n // 23)
+    f.write(b'!' + rest)
+r = random.Random(1000 + n)
+with open(f'{gra}/teksty/dialogi_{n % 25:02d}.txt', 'w') as f:
+    words = [''.join(r.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(6)) for _ in range(3000)]
+    m = 0
+    while m < 10 << 20:
+        line = f'{r.randint(1, 99999)};' + ' '.join(r.choices(words, k=10)) + '\n'
+        f.write(line)
+        m += len(line)
+PY
+  "$narzedzie" wydaj --klucz "$tmp/klucz.pem" --gra "$gra" --program "$tmp/program" --numer "$n" \
+    --poziom "$poziom" "$tmp/magazyn" >"$tmp/wydaj$n.txt"
+done
+m_przed=$(rozmiar "$tmp/magazyn")
+obiekty_przed=$(find "$tmp/magazyn/k" -type f | wc -l)
+t0=$(teraz)
+"$narzedzie" sprzataj --zostaw 2 "$tmp/magazyn" >"$tmp/sprzataj.txt"
+t1=$(teraz)
+s_sprzataj=$(sekundy "$t0" "$t1")
+zwolnione=$(awk '/^freed/ {print $NF == "bytes" ? $(NF-1) : $NF}' "$tmp/sprzataj.txt")
+usuniete=$(awk '/^freed/ {print $2}' "$tmp/sprzataj.txt")
+m_po=$(rozmiar "$tmp/magazyn")
+"$narzedzie" sprawdz --wszystkie --klucz "$tmp/klucz.pem" "$tmp/magazyn" >/dev/null
+
 cat <<EOF2
 ## Run of $(date -u +%Y-%m-%d)
 
@@ -161,4 +200,10 @@ game executable), 250 MiB of text, 250 MiB of structured binary records, 4000 sm
 | sprawdz of the whole store | $s_sprawdz s |
 | the same folder again | $s_znowu s, $nowe_znowu new objects |
 | one byte inserted in the middle of the 300 MiB archive | $nowe_wstawka new objects (the manifest among them), $(mib "$bajty_wstawka") MiB written |
+
+| pruning a store of 20 releases (one byte inserted and one 10 MiB text rewritten per release) | result |
+|---|---|
+| the store before | $(mib "$m_przed") MiB, $obiekty_przed chunk objects |
+| sprzataj --zostaw 2 | $s_sprzataj s, $usuniete chunk objects removed, $(mib "$zwolnione") MiB freed |
+| the store after (releases 20, 19 and 18, checked with sprawdz --wszystkie) | $(mib "$m_po") MiB |
 EOF2

@@ -145,6 +145,39 @@ std::vector<std::string> linie(const std::string& tekst) {
     return wynik;
 }
 
+std::string opcjeGry(const std::vector<std::string>& argv) {
+    std::string wynik;
+    for (const auto& a : argv) {
+        if (a == "--z-gry" || a == "--po-wymianie" || a == "--napraw") continue;
+        wynik += (wynik.empty() ? "" : "\n") + a;
+    }
+    return wynik;
+}
+
+std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::string>& reszta) {
+    std::vector<std::string> wynik{std::move(pierwszy)};
+    wynik.insert(wynik.end(), reszta.begin(), reszta.end());
+    return wynik;
+}
+
+::testing::AssertionResult obrazEkranu(const std::string& plik) {
+    auto r = rozmiarPng(plik);
+    if (!r) return ::testing::AssertionFailure() << plik << " is no PNG";
+    if (*r != std::pair<int, int>{800, 500}) {
+        return ::testing::AssertionFailure() << plik << " is " << r->first << "x" << r->second;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult czekajNaObraz(const std::string& plik) {
+    czekaj([&] { return bool(obrazEkranu(plik)); }, 20s);
+    return obrazEkranu(plik);
+}
+
+bool istnieje(const std::string& sciezka) {
+    return fs::exists(fs::symlink_status(sciezka));
+}
+
 std::vector<std::string> czytajLog(const std::string& plik) {
     // "yyyy-MM-dd HH:mm:ss" and two spaces come before each message.
     std::vector<std::string> wynik;
@@ -261,7 +294,13 @@ Zmienne StartE2e::srodowisko(const Zmienne& dodatkowe) const {
 }
 
 Proces& StartE2e::uruchom(const std::vector<std::string>& opcje, const Zmienne& dodatkowe) {
-    std::vector<std::string> argv{programZbudowany()};
+    return uruchomPrzez({}, opcje, dodatkowe);
+}
+
+Proces& StartE2e::uruchomPrzez(const std::vector<std::string>& przed,
+                               const std::vector<std::string>& opcje, const Zmienne& dodatkowe) {
+    std::vector<std::string> argv = przed;
+    argv.push_back(programZbudowany());
     argv.insert(argv.end(), opcje.begin(), opcje.end());
     std::string wyjscie = tmp / ("wyjscie-" + std::to_string(starty_.size() + 1) + ".txt");
     starty_.push_back(std::make_unique<Proces>(argv, srodowisko(dodatkowe), wyjscie));

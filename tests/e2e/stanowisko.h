@@ -76,6 +76,24 @@ std::optional<std::pair<int, int>> rozmiarPng(const std::string& plik);
 // `tekst` cut at line feeds.
 std::vector<std::string> linie(const std::string& tekst);
 
+// For whatever a loaded machine under the sanitizers may need.
+constexpr auto dlugo = 90s;
+
+// The lines of ZIMBREL_OPCJE the game gets for a start program run with `argv`.
+std::string opcjeGry(const std::vector<std::string>& argv);
+
+// `pierwszy` followed by `reszta`.
+std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::string>& reszta);
+
+// A picture of one whole screen (an 800×500 PNG).
+::testing::AssertionResult obrazEkranu(const std::string& plik);
+
+// Waits until the picture `plik` is whole: it is written after the screen's log line.
+::testing::AssertionResult czekajNaObraz(const std::string& plik);
+
+// True when something (a link too) is at `sciezka`.
+bool istnieje(const std::string& sciezka);
+
 class StartE2e : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -96,6 +114,10 @@ class StartE2e : public ::testing::Test {
     Zmienne srodowisko(const Zmienne& dodatkowe = {}) const;
     // Starts the built start program with `opcje` after its own path.
     Proces& uruchom(const std::vector<std::string>& opcje, const Zmienne& dodatkowe = {});
+    // Starts the built start program with `opcje` through `przed`, a command that ends by
+    // running the rest of its arguments (a shell that prepares something, then execs).
+    Proces& uruchomPrzez(const std::vector<std::string>& przed,
+                         const std::vector<std::string>& opcje, const Zmienne& dodatkowe = {});
     // Starts the game installed in the data folder by hand, as a player would.
     Proces& uruchomGre(const Zmienne& dodatkowe = {});
 

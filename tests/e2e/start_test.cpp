@@ -20,24 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testy;
 
-constexpr auto dlugo = 90s;  // for whatever a loaded machine under the sanitizers may need
-
-// The lines of ZIMBREL_OPCJE the game gets for a start program run with `argv`.
-std::string opcjeGry(const std::vector<std::string>& argv) {
-    std::string wynik;
-    for (const auto& a : argv) {
-        if (a == "--z-gry" || a == "--po-wymianie" || a == "--napraw") continue;
-        wynik += (wynik.empty() ? "" : "\n") + a;
-    }
-    return wynik;
-}
-
-std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::string>& reszta) {
-    std::vector<std::string> wynik{std::move(pierwszy)};
-    wynik.insert(wynik.end(), reszta.begin(), reszta.end());
-    return wynik;
-}
-
 // True when every file under `zrodlo` has the same bytes under `kopia`, and nothing more is there
 // but the engine's state files.
 ::testing::AssertionResult teSamePliki(const std::string& zrodlo, const std::string& kopia) {
@@ -60,22 +42,6 @@ std::vector<std::string> zPrzodu(std::string pierwszy, const std::vector<std::st
     return ::testing::AssertionSuccess();
 }
 
-// A picture of one whole screen.
-::testing::AssertionResult obrazEkranu(const std::string& plik) {
-    auto r = rozmiarPng(plik);
-    if (!r) return ::testing::AssertionFailure() << plik << " is no PNG";
-    if (*r != std::pair<int, int>{800, 500}) {
-        return ::testing::AssertionFailure() << plik << " is " << r->first << "x" << r->second;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Waits until the picture `plik` is whole: it is written after the screen's log line.
-::testing::AssertionResult czekajNaObraz(const std::string& plik) {
-    czekaj([&] { return bool(obrazEkranu(plik)); }, 20s);
-    return obrazEkranu(plik);
-}
-
 // Serves every file of the store folder `magazyn` from the fault server below "/aktualizacje/",
 // each with the answer `odpowiedz` gives for its path in the store and its bytes.
 void podajMagazyn(
@@ -94,10 +60,6 @@ void podajZatrzymane(SerwerUsterek& serwer, const std::string& magazyn) {
     });
 }
 
-bool istnieje(const std::string& sciezka) {
-    return fs::exists(fs::symlink_status(sciezka));
-}
-
 // Starts whose update comes from the fault server.
 class StartZUsterkami : public StartE2e {
   protected:
@@ -105,14 +67,14 @@ class StartZUsterkami : public StartE2e {
     // the update address, empty (with the failure reported) when publishing failed.
     std::string wydajZatrzymane(SerwerUsterek& usterki) {
         const std::string magazyn = tmp / "magazyn";
-        std::string adres = usterki.adres() + "aktualizacje/";
-        const std::string blad = publikuj(1, programZbudowany(), magazyn, {adres});
+        std::string adresUsterek = usterki.adres() + "aktualizacje/";
+        const std::string blad = publikuj(1, programZbudowany(), magazyn, {adresUsterek});
         if (!blad.empty()) {
             ADD_FAILURE() << blad;
             return {};
         }
         podajZatrzymane(usterki, magazyn);
-        return adres;
+        return adresUsterek;
     }
 };
 
@@ -356,7 +318,8 @@ TEST_F(StartProgram, UpdateWaitsUntilTheRunningGameIsClosed) {
 }
 
 // A release with another start program: it is downloaded, the bundle is opened again as a new
-// instance, which becomes the downloaded program; that one updates the game and starts it.
+// instance, which becomes the downloaded program; that one updates the game and starts it. A
+// later start whose marker holds its own id becomes the downloaded program too.
 TEST_F(StartProgram, SelfUpdateHandsOverToTheDownloadedProgram) {
     const std::string nowy = tmp / "Zimbrel-nowy";
     zapiszPlik(nowy, czytajPlik(programZbudowany()) + "\nnowa wersja\n");
@@ -389,6 +352,16 @@ TEST_F(StartProgram, SelfUpdateHandsOverToTheDownloadedProgram) {
     EXPECT_GE(std::count(l.begin(), l.end(), "okno: Checking for a new version"), 2);
     EXPECT_NE(std::find(l.begin(), l.end(), "gra gotowa, wydanie 1"), l.end());
     EXPECT_EQ(raporty().size(), 1u);
+
+    // A start whose marker already holds its own id takes over as well: the downloaded program
+    // runs the game and removes the marker.
+    Proces& swoj = uruchomPrzez(
+        {"/bin/sh", "-c", "printf %s \"$$\" > \"$0\" && exec \"$@\"", dane + "/program-start"},
+        opcje, {{"ZIMBREL_GRA_TRYB", "koniec"}});
+    EXPECT_EQ(swoj.czekajNaKoniec(dlugo), 0);
+    ASSERT_TRUE(czekajNaRaporty(2, 10s));
+    EXPECT_EQ(linie(raporty().back().srodowisko.at("ZIMBREL_OPCJE")).front(), dane + "/program");
+    EXPECT_TRUE(czekaj([&] { return !istnieje(dane + "/program-start"); }, 10s));
 }
 
 // A published start program that dies at its start leaves its marker behind; the next start

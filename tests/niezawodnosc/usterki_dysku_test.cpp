@@ -2,58 +2,19 @@
 // go; and descriptors that never leak over many runs of the engine in one process.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
-#include <cerrno>
-#include <cstring>
 #include <thread>
 
 #include "release/uklad_magazynu.h"
 #include "tests/niezawodnosc/w_procesie.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/linie_logu.h"
+#include "tests/wspolne/montowanie.h"
 
 namespace zimbrel {
 namespace {
 
 using namespace testy;
-
-// A tmpfs mounted over a folder for one test, unmounted (lazily, so a busy one goes too) at the
-// end. Needs root; `blad` says why it could not be mounted.
-class Montowanie {
-  public:
-    Montowanie(std::string folder, std::int64_t bajty) : folder_(std::move(folder)) {
-        if (::geteuid() != 0) {
-            blad = "tmpfs mounts need root";
-            return;
-        }
-        std::string opcje = "size=" + std::to_string(bajty) + ",mode=0755";
-        if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, opcje.c_str()) != 0) {
-            blad = std::string("mount: ") + std::strerror(errno);
-            return;
-        }
-        zamontowany_ = true;
-    }
-    ~Montowanie() {
-        if (zamontowany_) ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    Montowanie(const Montowanie&) = delete;
-    Montowanie& operator=(const Montowanie&) = delete;
-
-    bool dziala() const { return zamontowany_; }
-    // Mounts it again with other options ("size=...", read-only).
-    bool zmien(std::int64_t bajty, bool tylkoOdczyt) {
-        std::string opcje = "size=" + std::to_string(bajty);
-        unsigned long flagi = MS_REMOUNT | (tylkoOdczyt ? MS_RDONLY : 0);
-        return ::mount("tmpfs", folder_.c_str(), "tmpfs", flagi, opcje.c_str()) == 0;
-    }
-
-    std::string blad;
-
-  private:
-    std::string folder_;
-    bool zamontowany_ = false;
-};
 
 int otwarteDeskryptory() {
     int n = 0;

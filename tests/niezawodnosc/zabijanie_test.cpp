@@ -270,7 +270,9 @@ TEST_F(Zabijanie, TwoRunsRacing) {
         if (!zabij) czas = std::max({czas, pierwszy.czas().count(), drugi.czas().count()});
         std::string runda = "round " + std::to_string(i);
         EXPECT_EQ(b.stan, "gotowe") << runda;
-        if (!a.zabity) EXPECT_EQ(a.stan, "gotowe") << runda;
+        if (!a.zabity) {
+            EXPECT_EQ(a.stan, "gotowe") << runda;
+        }
         EXPECT_EQ(roznice(plikiGry(dane), nowe), "") << runda;
 
         EXPECT_EQ(uruchomSterownik(dane, bezSerwera.adres(), w.nginx->plikCA()).stan,

@@ -1,7 +1,8 @@
-// Loaded into the update driver with LD_PRELOAD by the crash tests. It counts the calls that
-// change files (creating opens, writes to regular files, positioned writes, length changes,
-// flushes, permission changes, folder creation, renames, removals, by path or relative to a
-// folder descriptor) and, when ZIMBREL_ZABIJ_PRZED=k is set, sends SIGKILL to its own process
+// Loaded into the update driver and the installer with LD_PRELOAD by the crash tests. It counts
+// the calls that change files (creating opens, writes to regular files, positioned writes and
+// copies between files, length changes, flushes, permission, time and attribute changes, folder
+// and link creation, renames and exchanges, removals, by path or relative to a folder
+// descriptor) and, when ZIMBREL_ZABIJ_PRZED=k is set, sends SIGKILL to its own process
 // just before the k-th of them, after writing that call's name to the file ZIMBREL_ZABIJ_SLAD.
 // With ZIMBREL_ZABIJ_LICZ=FILE the number of counted calls is written to FILE when the process
 // exits normally.
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -185,6 +187,69 @@ int rename(const char* z, const char* na) noexcept {
 int unlink(const char* sciezka) noexcept {
     krok("unlink");
     return nastepna<int (*)(const char*)>("unlink")(sciezka);
+}
+
+int renameat2(int zFolderu, const char* z, int doFolderu, const char* na,
+              unsigned int flagi) noexcept {
+    krok("rename");
+    return nastepna<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(
+        zFolderu, z, doFolderu, na, flagi);
+}
+
+ssize_t copy_file_range(int z, off64_t* zGdzie, int na, off64_t* naGdzie, size_t n,
+                        unsigned int flagi) {
+    krok("copy_file_range");
+    return nastepna<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>(
+        "copy_file_range")(z, zGdzie, na, naGdzie, n, flagi);
+}
+
+int symlink(const char* cel, const char* sciezka) noexcept {
+    krok("symlink");
+    return nastepna<int (*)(const char*, const char*)>("symlink")(cel, sciezka);
+}
+
+int symlinkat(const char* cel, int folder, const char* sciezka) noexcept {
+    krok("symlink");
+    return nastepna<int (*)(const char*, int, const char*)>("symlinkat")(cel, folder, sciezka);
+}
+
+int rmdir(const char* sciezka) noexcept {
+    krok("unlink");
+    return nastepna<int (*)(const char*)>("rmdir")(sciezka);
+}
+
+int remove(const char* sciezka) noexcept {
+    krok("unlink");
+    return nastepna<int (*)(const char*)>("remove")(sciezka);
+}
+
+int fsetxattr(int fd, const char* nazwa, const void* wartosc, size_t n, int flagi) noexcept {
+    krok("setxattr");
+    return nastepna<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr")(
+        fd, nazwa, wartosc, n, flagi);
+}
+
+int lsetxattr(const char* sciezka, const char* nazwa, const void* wartosc, size_t n,
+              int flagi) noexcept {
+    krok("setxattr");
+    return nastepna<int (*)(const char*, const char*, const void*, size_t, int)>("lsetxattr")(
+        sciezka, nazwa, wartosc, n, flagi);
+}
+
+int lremovexattr(const char* sciezka, const char* nazwa) noexcept {
+    krok("removexattr");
+    return nastepna<int (*)(const char*, const char*)>("lremovexattr")(sciezka, nazwa);
+}
+
+int futimens(int fd, const struct timespec czasy[2]) noexcept {
+    krok("utimens");
+    return nastepna<int (*)(int, const struct timespec*)>("futimens")(fd, czasy);
+}
+
+int utimensat(int folder, const char* sciezka, const struct timespec czasy[2], int flagi) noexcept {
+    krok("utimens");
+    return nastepna<int (*)(int, const char*, const struct timespec*, int)>("utimensat")(
+        folder, sciezka, czasy, flagi);
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 //                        "wroc": open the start program again with "--z-gry", then exit with 0
 //                        (2 when it could not be opened).
 //   ZIMBREL_GRA_CZAS     seconds until the window closes itself and the game exits with 0.
+//   ZIMBREL_GRA_OKNO_PO  seconds the game takes before it shows its window (unset: none).
 //   ZIMBREL_GRA_RAPORT   a file to which every start appends one line of JSON: "pid", "tryb",
 //                        "program" (argv[0]), "argumenty" (the rest of argv), "srodowisko" (every
 //                        ZIMBREL_ variable), "folder" (working folder), "wejscie", "wyjscie",
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -127,7 +129,13 @@ int graj(int argc, char** argv, const Start& s) {
     } else {
         okno.resize(640, 400);
     }
-    okno.show();
+    double zwloka = 0;
+    if (auto po = s.zmienne.find("ZIMBREL_GRA_OKNO_PO"); po != s.zmienne.end()) {
+        bool liczba = false;
+        zwloka = std::max(0.0, q(po->second).toDouble(&liczba));
+        if (!liczba) zwloka = 0;
+    }
+    QTimer::singleShot(static_cast<int>(zwloka * 1000), &okno, [&okno] { okno.show(); });
     if (auto czas = s.zmienne.find("ZIMBREL_GRA_CZAS"); czas != s.zmienne.end()) {
         bool liczba = false;
         double sekundy = q(czas->second).toDouble(&liczba);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "release/spis.h"
 #include "shared/zwalniacz.h"
@@ -22,80 +23,136 @@ const char* rodzaj(mode_t m) {
     return "not a regular file or folder";
 }
 
-// Adds the files below `baza` + "/" + `wzgledna` (the empty text for the root) to `pliki`.
-bool zbierz(const std::string& baza, const std::string& wzgledna, std::vector<PlikGry>& pliki,
-            std::string* blad) {
-    std::string folder = wzgledna.empty() ? baza : baza + "/" + wzgledna;
-    Uchwyt<DIR, closedir> d(::opendir(folder.c_str()));
-    if (!d) {
-        *blad = folder + ": cannot read the folder: " + std::strerror(errno);
-        return false;
+// The rule a path breaks, as the error text says it.
+const char* regula(ZlaSciezka z) {
+    switch (z) {
+        case ZlaSciezka::znaki:
+            return "paths are 1 to 200 bytes of ASCII letters, digits and + - . / @ _, without "
+                   "\"..\"";
+        case ZlaSciezka::nazwaSilnika:
+            return "the name is one the update engine keeps for itself (\".\", and \".spis\" or "
+                   "\".stan\" at the top, any case)";
+        case ZlaSciezka::nowy:
+            return "names ending in \".nowy\" (any case) are the update engine's copies";
+        case ZlaSciezka::zadna:
+            break;
     }
-    std::vector<std::string> nazwy;
-    errno = 0;
-    while (dirent* w = ::readdir(d.get())) {
-        std::string n = w->d_name;
-        if (n != "." && n != "..") nazwy.push_back(std::move(n));
-        errno = 0;
-    }
-    if (errno != 0) {
-        *blad = folder + ": cannot read the folder: " + std::strerror(errno);
-        return false;
-    }
-    d.reset();
-    std::sort(nazwy.begin(), nazwy.end());
-    for (const auto& n : nazwy) {
-        std::string sciezka = wzgledna.empty() ? n : wzgledna + "/" + n;
-        std::string pelna = baza + "/" + sciezka;
-        if (!sciezkaDozwolona(sciezka)) {
-            *blad = pelna + ": the path \"" + sciezka +
-                    "\" cannot be published: paths are 1 to 200 bytes of ASCII letters, digits "
-                    "and + - . / @ _, without \"..\"";
-            return false;
-        }
-        struct stat st;
-        if (::lstat(pelna.c_str(), &st) != 0) {
-            *blad = pelna + ": " + std::strerror(errno);
-            return false;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (!zbierz(baza, sciezka, pliki, blad)) return false;
-        } else if (S_ISREG(st.st_mode)) {
-            pliki.push_back({sciezka, static_cast<std::int64_t>(st.st_size)});
-        } else {
-            *blad = pelna + ": is " + rodzaj(st.st_mode) + "; only regular files can be published";
-            return false;
-        }
-    }
-    return true;
+    return "";
 }
+
+// The walk of one game folder: its files and every problem found.
+struct Zbieranie {
+    std::string baza;
+    std::vector<PlikGry> pliki;
+    std::vector<std::string> zle;  // one line per bad entry
+    std::string bladCzytania;      // a folder that could not be read ends the walk
+
+    // Adds the entries below `wzgledna` (the empty text for the root). False when a folder
+    // cannot be read.
+    bool zbierz(const std::string& wzgledna) {
+        std::string folder = wzgledna.empty() ? baza : baza + "/" + wzgledna;
+        Uchwyt<DIR, closedir> d(::opendir(folder.c_str()));
+        if (!d) {
+            bladCzytania = folder + ": cannot read the folder: " + std::strerror(errno);
+            return false;
+        }
+        std::vector<std::string> nazwy;
+        errno = 0;
+        while (dirent* w = ::readdir(d.get())) {
+            std::string n = w->d_name;
+            if (n != "." && n != "..") nazwy.push_back(std::move(n));
+            errno = 0;
+        }
+        if (errno != 0) {
+            bladCzytania = folder + ": cannot read the folder: " + std::strerror(errno);
+            return false;
+        }
+        d.reset();
+        std::sort(nazwy.begin(), nazwy.end());
+        for (const auto& n : nazwy) {
+            std::string sciezka = wzgledna.empty() ? n : wzgledna + "/" + n;
+            std::string pelna = baza + "/" + sciezka;
+            if (auto z = zlaSciezka(sciezka); z != ZlaSciezka::zadna) {
+                // A bad folder's contents are not walked: the folder is the one to rename.
+                zle.push_back("\"" + sciezka + "\": " + regula(z));
+                continue;
+            }
+            struct stat st;
+            if (::lstat(pelna.c_str(), &st) != 0) {
+                zle.push_back("\"" + sciezka + "\": " + std::strerror(errno));
+            } else if (S_ISDIR(st.st_mode)) {
+                if (!zbierz(sciezka)) return false;
+            } else if (S_ISREG(st.st_mode)) {
+                pliki.push_back({sciezka, static_cast<std::int64_t>(st.st_size)});
+            } else {
+                zle.push_back("\"" + sciezka + "\": is " + rodzaj(st.st_mode) +
+                              "; only regular files can be published");
+            }
+        }
+        return true;
+    }
+
+    // Adds a line for every two files that a case-insensitive volume holds as one path, or
+    // where one file's path is the folder of another's there. `pliki` is sorted.
+    void sprawdzWielkosc() {
+        std::map<std::string, std::string> male;  // case-free form to the first path
+        for (const auto& p : pliki) {
+            auto [i, nowa] = male.emplace(sciezkaBezWielkosci(p.sciezka), p.sciezka);
+            if (!nowa)
+                zle.push_back("\"" + p.sciezka + "\" and \"" + i->second +
+                              "\": paths equal ignoring case are one file on the player's disk");
+        }
+        for (const auto& [m, p] : male) {
+            for (auto i = m.find('/'); i != std::string::npos; i = m.find('/', i + 1)) {
+                auto f = male.find(m.substr(0, i));
+                if (f != male.end())
+                    zle.push_back("\"" + f->second + "\" and \"" + p +
+                                  "\": a file and a folder of the same name ignoring case");
+            }
+        }
+    }
+};
 
 }  // namespace
 
 std::optional<std::vector<PlikGry>> zbierzPliki(const std::string& folder, std::string* blad) {
     std::string bezBledu;
     if (!blad) blad = &bezBledu;
-    std::string baza = folder;
-    while (baza.size() > 1 && baza.back() == '/') baza.pop_back();
+    Zbieranie z;
+    z.baza = folder;
+    while (z.baza.size() > 1 && z.baza.back() == '/') z.baza.pop_back();
     struct stat st;
-    if (::stat(baza.c_str(), &st) != 0) {
-        *blad = baza + ": " + std::strerror(errno);
+    if (::stat(z.baza.c_str(), &st) != 0) {
+        *blad = z.baza + ": " + std::strerror(errno);
         return std::nullopt;
     }
     if (!S_ISDIR(st.st_mode)) {
-        *blad = baza + ": not a folder";
+        *blad = z.baza + ": not a folder";
         return std::nullopt;
     }
-    std::vector<PlikGry> pliki;
-    if (!zbierz(baza, "", pliki, blad)) return std::nullopt;
+    if (!z.zbierz("")) {
+        *blad = z.bladCzytania;
+        return std::nullopt;
+    }
     // Folder order is not path order ("a/b" against "a+"): sort the full paths bytewise.
-    std::sort(pliki.begin(), pliki.end(),
+    std::sort(z.pliki.begin(), z.pliki.end(),
               [](const PlikGry& a, const PlikGry& b) { return a.sciezka < b.sciezka; });
-    if (pliki.empty()) {
-        *blad = baza + ": the game folder holds no file";
+    z.sprawdzWielkosc();
+    if (!z.zle.empty()) {
+        *blad = z.baza + ": " + std::to_string(z.zle.size()) +
+                " path(s) of the game folder cannot be published:";
+        for (std::size_t i = 0; i < z.zle.size() && i < najwiecejZlychSciezek; ++i)
+            *blad += "\n  " + z.zle[i];
+        if (z.zle.size() > najwiecejZlychSciezek)
+            *blad +=
+                "\n  ... and " + std::to_string(z.zle.size() - najwiecejZlychSciezek) + " more";
         return std::nullopt;
     }
-    return pliki;
+    if (z.pliki.empty()) {
+        *blad = z.baza + ": the game folder holds no file";
+        return std::nullopt;
+    }
+    return z.pliki;
 }
 
 }  // namespace zimbrel

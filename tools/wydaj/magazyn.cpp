@@ -77,6 +77,17 @@ bool Magazyn::zapisz(const std::string& sciezka, std::string_view dane, std::str
     return true;
 }
 
+bool Magazyn::usun(const std::string& sciezka, std::string* blad) {
+    std::string cel = folder_ + "/" + sciezka;
+    if (::unlink(cel.c_str()) != 0 && errno != ENOENT) {
+        if (blad) *blad = bladSystemu(cel, "cannot remove", errno);
+        return false;
+    }
+    std::lock_guard blokada(zamek_);
+    foldery_.insert(cel.substr(0, cel.rfind('/')));
+    return true;
+}
+
 bool Magazyn::utrwalFoldery(std::string* blad) {
     std::string bezBledu;
     if (!blad) blad = &bezBledu;

@@ -25,6 +25,10 @@ class Magazyn {
     // temporary is removed.
     bool zapisz(const std::string& sciezka, std::string_view dane, std::string* blad);
 
+    // Removes the file at the relative path `sciezka`; true when it is gone (also when it never
+    // was). The folder is flushed by the next `utrwalFoldery`.
+    bool usun(const std::string& sciezka, std::string* blad);
+
     // Flushes the entries of every folder that `zapisz` put files into since the last call, so
     // that renamed files survive a crash. False with `blad` set on a failure.
     bool utrwalFoldery(std::string* blad);

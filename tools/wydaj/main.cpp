@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "shared/hex.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/sprawdzanie.h"
+#include "tools/wydaj/sprzatanie.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel {
@@ -30,8 +32,11 @@ constexpr char pomocOgolna[] =
     "  klucz PLIK        create a new P-256 release key pair\n"
     "  wydaj ...         publish a release of a game folder into a store folder\n"
     "  sprawdz ...       check a store as a client would\n"
+    "  sprzataj ...      remove what no kept release needs from a store\n"
+    "  przywroc ...      publish an earlier release again under a new number\n"
     "\n"
-    "zimbrel-wydaj COMMAND --help describes each command.\n";
+    "zimbrel-wydaj help COMMAND (or COMMAND --help) describes each command;\n"
+    "zimbrel-wydaj --version prints the version.\n";
 
 constexpr char pomocKlucz[] =
     "usage: zimbrel-wydaj klucz PLIK\n"
@@ -42,31 +47,64 @@ constexpr char pomocKlucz[] =
 
 constexpr char pomocWydaj[] =
     "usage: zimbrel-wydaj wydaj --klucz PLIK --gra FOLDER --program PLIK --numer N\n"
-    "                     [--adres ADRES]... [--poziom L] [--wymus-numer] [--watki N] MAGAZYN\n"
+    "                     [--adres ADRES]... [--poziom L] [--wymus-numer] [--wymus-klucz]\n"
+    "                     [--watki N] MAGAZYN\n"
     "\n"
     "Publishes release N of the game folder into the store folder MAGAZYN: chunk objects under\n"
-    "k/, the manifest under spis/, and last the signed descriptor wydanie-mac.txt. Objects the\n"
-    "store already holds are not written again, so releases share them.\n"
+    "k/, the manifest under spis/, a copy of the descriptor under historia/, and last the signed\n"
+    "descriptor wydanie-mac.txt. Objects the store already holds are reused only when their\n"
+    "bytes check out, so releases share them; a damaged one is written again. One publisher at a\n"
+    "time: a second one waits for the store's lock.\n"
     "\n"
     "  --klucz PLIK     the P-256 private key (PEM), as made by 'klucz' or 'openssl genpkey'\n"
     "  --gra FOLDER     the game folder; every file below it is published\n"
-    "  --program PLIK   the start program's executable for this release (one chunk)\n"
+    "  --program PLIK   the start program's executable for this release (one chunk):\n"
+    "                   Zimbrel.app/Contents/MacOS/Zimbrel, never the game\n"
     "  --numer N        the release number; higher than the one the store publishes now\n"
-    "  --adres ADRES    a server base address for the descriptor (https://.../); repeatable\n"
+    "  --adres ADRES    a server base address for the descriptor (https://.../, or http://\n"
+    "                   to a local host only); repeatable\n"
     "  --poziom L       zstd level, 1 to 22 (default 6)\n"
-    "  --wymus-numer    publish even when N is not higher than the store's current number,\n"
-    "                   or when the store's descriptor is not signed with this key\n"
+    "  --wymus-numer    publish even when N is not higher than the store's current number\n"
+    "  --wymus-klucz    publish even when the store's descriptor is not signed with this key\n"
     "  --watki N        threads for chunking and packing (default: one per core)\n";
 
 constexpr char pomocSprawdz[] =
-    "usage: zimbrel-wydaj sprawdz (--publiczny HEX | --klucz PLIK) [--watki N] MAGAZYN\n"
+    "usage: zimbrel-wydaj sprawdz (--publiczny HEX | --klucz PLIK) [--wszystkie] [--watki N]\n"
+    "                       MAGAZYN\n"
     "\n"
     "Checks the store folder MAGAZYN as a client would: the descriptor's signature and fields,\n"
     "the manifest's digest and syntax, and that every object it names exists and unpacks to its\n"
-    "size and digest. Prints what it checked and every problem; exits 1 when anything is wrong.\n"
+    "size and digest. Prints the release it checked and what it found, and \"ok\" only when\n"
+    "nothing is wrong; else every problem, and exits 1.\n"
     "\n"
     "  --publiczny HEX  the public key: 128 hexadecimal characters (ZIMBREL_KLUCZ_WYDANIA)\n"
-    "  --klucz PLIK     or the private key (PEM) whose public half to use\n";
+    "  --klucz PLIK     or the private key (PEM) whose public half to use\n"
+    "  --wszystkie      check every release of the store's history too\n"
+    "  --watki N        threads for checking (default: one per core)\n";
+
+constexpr char pomocSprzataj[] =
+    "usage: zimbrel-wydaj sprzataj --zostaw N [--proba] MAGAZYN\n"
+    "\n"
+    "Removes from the store folder MAGAZYN every chunk object and manifest that neither the\n"
+    "current release nor the N latest other releases of its history name, and the history of\n"
+    "the others; says what it freed. Works under the store's lock and decides from what the\n"
+    "store holds then, so it never removes what the current release needs, even when killed.\n"
+    "Remove the same files from the servers only after they serve the current descriptor.\n"
+    "\n"
+    "  --zostaw N       how many earlier releases to keep whole, 0 or more\n"
+    "  --proba          only list what would be removed\n";
+
+constexpr char pomocPrzywroc[] =
+    "usage: zimbrel-wydaj przywroc --klucz PLIK --z NUMER --numer NOWY MAGAZYN\n"
+    "\n"
+    "Takes a bad release back: publishes the manifest and start program of the earlier release\n"
+    "NUMER from the store's history again as release NOWY, higher than the current one, with\n"
+    "the current release's addresses. Clients only move to higher numbers, so they install the\n"
+    "earlier release's files and record NOWY. Refused unless every object it names checks out.\n"
+    "\n"
+    "  --klucz PLIK     the P-256 private key (PEM) the store's releases are signed with\n"
+    "  --z NUMER        the release of the history to publish again\n"
+    "  --numer NOWY     its new number\n";
 
 // The command line after the command word: options with values, flags and free words.
 struct Argumenty {
@@ -124,16 +162,31 @@ bool flaga(const Argumenty& a, const std::string& nazwa) {
     return std::find(a.flagi.begin(), a.flagi.end(), nazwa) != a.flagi.end();
 }
 
-// A whole decimal number, or nothing.
-std::optional<std::int64_t> liczba(const std::string& s) {
+// The value of option `nazwa`, a whole decimal number from `od` to `do_`; nothing with `blad`
+// set to what is wrong with it.
+std::optional<std::int64_t> liczba(const std::string& nazwa, const std::string& s, std::int64_t od,
+                                   std::int64_t do_, std::string* blad) {
     std::int64_t v = 0;
     auto [p, e] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (e != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
+    std::string zakres = do_ == INT64_MAX
+                             ? "at least " + std::to_string(od)
+                             : "from " + std::to_string(od) + " to " + std::to_string(do_);
+    if (s.empty() || p != s.data() + s.size() ||
+        (e != std::errc() && e != std::errc::result_out_of_range)) {
+        *blad = nazwa + " must be a whole number " + zakres + ", not \"" + s + "\"";
+        return std::nullopt;
+    }
+    if (e == std::errc::result_out_of_range || v < od || v > do_) {
+        *blad = nazwa + " " + s + " is out of range: it must be " + zakres;
+        return std::nullopt;
+    }
     return v;
 }
 
-int zly(const std::string& komunikat, const char* pomoc) {
-    std::cerr << "zimbrel-wydaj: " << komunikat << "\n\n" << pomoc;
+// A usage error: one line that says what is wrong and where to read more.
+int zly(const std::string& komunikat, const char* polecenie) {
+    std::cerr << "zimbrel-wydaj: " << komunikat << " (see 'zimbrel-wydaj " << polecenie
+              << (*polecenie ? " " : "") << "--help')\n";
     return 2;
 }
 
@@ -154,8 +207,8 @@ int klucz(const std::vector<std::string>& args) {
     }
     Argumenty a;
     std::string b;
-    if (!rozbierz(args, {}, {}, a, &b)) return zly(b, pomocKlucz);
-    if (a.slowa.size() != 1) return zly("give exactly one key file", pomocKlucz);
+    if (!rozbierz(args, {}, {}, a, &b)) return zly(b, "klucz");
+    if (a.slowa.size() != 1) return zly("give exactly one key file", "klucz");
     auto hex = utworzKlucz(a.slowa[0], &b);
     if (!hex) return blad(b);
     std::cout << *hex << "\n";
@@ -183,6 +236,15 @@ void pokazPostep(const std::stop_token& stop, const PostepWydania& postep) {
     std::fprintf(stderr, "\n");
 }
 
+// Runs `praca` with the progress line of `postep` on the terminal, when stderr is one.
+template <typename F>
+auto zPostepem(PostepWydania& postep, F praca) {
+    std::jthread pokaz;
+    if (::isatty(STDERR_FILENO))
+        pokaz = std::jthread([&](const std::stop_token& s) { pokazPostep(s, postep); });
+    return praca();
+}
+
 int wydajPolecenie(const std::vector<std::string>& args) {
     if (pomoc(args)) {
         std::cout << pomocWydaj;
@@ -192,44 +254,43 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     std::string b;
     if (!rozbierz(args,
                   {"--klucz", "--gra", "--program", "--numer", "--adres", "--poziom", "--watki"},
-                  {"--wymus-numer"}, a, &b))
-        return zly(b, pomocWydaj);
+                  {"--wymus-numer", "--wymus-klucz"}, a, &b))
+        return zly(b, "wydaj");
     UstawieniaWydania u;
     for (const char* o : {"--klucz", "--gra", "--program", "--numer"})
-        if (!opcja(a, o)) return zly(std::string(o) + " is required", pomocWydaj);
-    if (a.slowa.size() != 1) return zly("give exactly one store folder", pomocWydaj);
+        if (!opcja(a, o)) return zly(std::string(o) + " is required", "wydaj");
+    if (a.slowa.size() != 1) return zly("give exactly one store folder", "wydaj");
     u.klucz = *opcja(a, "--klucz");
     u.gra = *opcja(a, "--gra");
     u.program = *opcja(a, "--program");
     u.magazyn = a.slowa[0];
-    auto numer = liczba(*opcja(a, "--numer"));
-    if (!numer || *numer < 1)
-        return zly("--numer must be a whole number of at least 1", pomocWydaj);
+    auto numer = liczba("--numer", *opcja(a, "--numer"), 1, INT64_MAX, &b);
+    if (!numer) return zly(b, "wydaj");
     u.numer = *numer;
     for (const auto& [n, v] : a.opcje)
         if (n == "--adres") u.adresy.push_back(v);
     if (auto p = opcja(a, "--poziom")) {
-        auto l = liczba(*p);
-        if (!l || *l < 1 || *l > 22) return zly("--poziom must be from 1 to 22", pomocWydaj);
+        auto l = liczba("--poziom", *p, 1, 22, &b);
+        if (!l) return zly(b, "wydaj");
         u.poziom = static_cast<int>(*l);
     }
     if (auto w = opcja(a, "--watki")) {
-        auto l = liczba(*w);
-        if (!l || *l < 1 || *l > 1024) return zly("--watki must be from 1 to 1024", pomocWydaj);
+        auto l = liczba("--watki", *w, 1, 1024, &b);
+        if (!l) return zly(b, "wydaj");
         u.watki = static_cast<unsigned>(*l);
     }
     u.wymusNumer = flaga(a, "--wymus-numer");
+    u.wymusKlucz = flaga(a, "--wymus-klucz");
+    u.tylkoProgramStartowy = true;
 
     PostepWydania postep;
     u.postep = &postep;
+    u.czekaNaBlokade = [&] {
+        std::cerr << "zimbrel-wydaj: another run holds the lock of " << u.magazyn
+                  << "; waiting for it to end\n";
+    };
     auto start = std::chrono::steady_clock::now();
-    WynikWydania w;
-    {
-        std::jthread pokaz;
-        if (::isatty(STDERR_FILENO))
-            pokaz = std::jthread([&](const std::stop_token& s) { pokazPostep(s, postep); });
-        w = wydaj(u);
-    }
+    WynikWydania w = zPostepem(postep, [&] { return wydaj(u); });
     if (!w.ok()) return blad(w.blad);
     double sek = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("published release %lld into %s\n", static_cast<long long>(w.wydanie.numer),
@@ -240,6 +301,9 @@ int wydajPolecenie(const std::vector<std::string>& args) {
                 static_cast<long long>(w.obiekty), static_cast<long long>(w.noweObiekty),
                 static_cast<long long>(w.noweBajty),
                 static_cast<long long>(w.obiekty - w.noweObiekty));
+    if (w.uszkodzone > 0)
+        std::printf("  damaged in the store and written again: %lld\n",
+                    static_cast<long long>(w.uszkodzone));
     std::printf("  manifest spis/%s%s, start program %s\n", w.wydanie.spis.c_str(),
                 w.wydanie.spisSpakowany > 0 ? ".z" : "",
                 sciezkaKawalka(w.wydanie.launcher).c_str());
@@ -255,9 +319,9 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
     }
     Argumenty a;
     std::string b;
-    if (!rozbierz(args, {"--publiczny", "--klucz", "--watki"}, {}, a, &b))
-        return zly(b, pomocSprawdz);
-    if (a.slowa.size() != 1) return zly("give exactly one store folder", pomocSprawdz);
+    if (!rozbierz(args, {"--publiczny", "--klucz", "--watki"}, {"--wszystkie"}, a, &b))
+        return zly(b, "sprawdz");
+    if (a.slowa.size() != 1) return zly("give exactly one store folder", "sprawdz");
     std::string hex;
     if (auto p = opcja(a, "--publiczny")) {
         hex = *p;
@@ -266,48 +330,137 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
         if (!h) return blad(b);
         hex = *h;
     } else {
-        return zly("--publiczny or --klucz is required", pomocSprawdz);
+        return zly("--publiczny or --klucz is required", "sprawdz");
     }
     auto bajty = zHex(hex, 64);
-    if (!bajty)
-        return zly("--publiczny must be 128 lowercase hexadecimal characters", pomocSprawdz);
+    if (!bajty) return zly("--publiczny must be 128 lowercase hexadecimal characters", "sprawdz");
     KluczWydania klucz;
     std::copy(bajty->begin(), bajty->end(), klucz.begin());
     unsigned watki = 0;
     if (auto w = opcja(a, "--watki")) {
-        auto l = liczba(*w);
-        if (!l || *l < 1 || *l > 1024) return zly("--watki must be from 1 to 1024", pomocSprawdz);
+        auto l = liczba("--watki", *w, 1, 1024, &b);
+        if (!l) return zly(b, "sprawdz");
         watki = static_cast<unsigned>(*l);
     }
-    auto wynik = sprawdz(a.slowa[0], klucz, watki);
-    for (const auto& s : wynik.sprawdzone) std::printf("ok: %s\n", s.c_str());
-    for (const auto& s : wynik.bledy) std::printf("problem: %s\n", s.c_str());
+    const std::string& magazyn = a.slowa[0];
+    std::size_t problemy = 0, wydania = 0;
+    for (const auto& plik : plikiDoSprawdzenia(magazyn, flaga(a, "--wszystkie"))) {
+        PostepWydania postep;
+        auto wynik = zPostepem(
+            postep, [&] { return sprawdzPlikWydania(magazyn, plik, klucz, watki, &postep); });
+        std::string nazwa =
+            wynik.wydanie ? "release " + std::to_string(wynik.wydanie->numer) + " (" + plik + ")"
+                          : plik;
+        std::printf("%s\n", nazwa.c_str());
+        for (const auto& s : wynik.sprawdzone) std::printf("  %s\n", s.c_str());
+        for (const auto& s : wynik.bledy) std::printf("problem: %s\n", s.c_str());
+        if (wynik.ok())
+            std::printf("ok: %s is sound\n", nazwa.c_str());
+        else
+            std::printf("%s: %zu problem(s)\n", nazwa.c_str(), wynik.bledy.size());
+        problemy += wynik.bledy.size();
+        ++wydania;
+    }
     std::fflush(stdout);
-    if (!wynik.ok()) {
-        std::cerr << "zimbrel-wydaj: " << a.slowa[0] << ": " << wynik.bledy.size()
-                  << " problem(s) found\n";
+    if (problemy > 0) {
+        std::cerr << "zimbrel-wydaj: " << magazyn << ": " << problemy << " problem(s) found\n";
         return 1;
     }
-    std::printf("%s: the store is sound\n", a.slowa[0].c_str());
+    if (wydania > 1) std::printf("ok: %zu releases checked, all sound\n", wydania);
     return 0;
+}
+
+int sprzatajPolecenie(const std::vector<std::string>& args) {
+    if (pomoc(args)) {
+        std::cout << pomocSprzataj;
+        return 0;
+    }
+    Argumenty a;
+    std::string b;
+    if (!rozbierz(args, {"--zostaw"}, {"--proba"}, a, &b)) return zly(b, "sprzataj");
+    if (!opcja(a, "--zostaw")) return zly("--zostaw is required", "sprzataj");
+    if (a.slowa.size() != 1) return zly("give exactly one store folder", "sprzataj");
+    auto zostaw = liczba("--zostaw", *opcja(a, "--zostaw"), 0, 1000000, &b);
+    if (!zostaw) return zly(b, "sprzataj");
+    bool proba = flaga(a, "--proba");
+    auto w = sprzataj(a.slowa[0], *zostaw, proba);
+    if (!w.ok()) return blad(w.blad);
+    std::string zachowane;
+    for (auto n : w.zachowane) zachowane += (zachowane.empty() ? "" : ", ") + std::to_string(n);
+    if (proba)
+        for (const auto& p : w.usuniete) std::printf("would remove %s\n", p.c_str());
+    std::printf("%s %lld chunk objects, %lld manifests, %lld history descriptors: %lld bytes\n",
+                proba ? "would free" : "freed", static_cast<long long>(w.obiekty),
+                static_cast<long long>(w.spisy), static_cast<long long>(w.opisy),
+                static_cast<long long>(w.bajty));
+    std::printf("kept releases %s (the current one first)\n", zachowane.c_str());
+    return 0;
+}
+
+int przywrocPolecenie(const std::vector<std::string>& args) {
+    if (pomoc(args)) {
+        std::cout << pomocPrzywroc;
+        return 0;
+    }
+    Argumenty a;
+    std::string b;
+    if (!rozbierz(args, {"--klucz", "--z", "--numer"}, {}, a, &b)) return zly(b, "przywroc");
+    for (const char* o : {"--klucz", "--z", "--numer"})
+        if (!opcja(a, o)) return zly(std::string(o) + " is required", "przywroc");
+    if (a.slowa.size() != 1) return zly("give exactly one store folder", "przywroc");
+    UstawieniaPrzywrocenia u;
+    u.klucz = *opcja(a, "--klucz");
+    u.magazyn = a.slowa[0];
+    auto z = liczba("--z", *opcja(a, "--z"), 1, INT64_MAX, &b);
+    if (!z) return zly(b, "przywroc");
+    auto numer = liczba("--numer", *opcja(a, "--numer"), 1, INT64_MAX, &b);
+    if (!numer) return zly(b, "przywroc");
+    u.z = *z;
+    u.numer = *numer;
+    auto w = przywroc(u);
+    if (!w.ok()) return blad(w.blad);
+    std::printf("published release %lld into %s: the files and start program of release %lld\n",
+                static_cast<long long>(w.wydanie.numer), u.magazyn.c_str(),
+                static_cast<long long>(u.z));
+    return 0;
+}
+
+// The help text of the command `polecenie`, or nothing for an unknown one.
+const char* pomocPolecenia(const std::string& polecenie) {
+    if (polecenie == "klucz") return pomocKlucz;
+    if (polecenie == "wydaj") return pomocWydaj;
+    if (polecenie == "sprawdz") return pomocSprawdz;
+    if (polecenie == "sprzataj") return pomocSprzataj;
+    if (polecenie == "przywroc") return pomocPrzywroc;
+    return nullptr;
 }
 
 int glowna(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << pomocOgolna;
-        return 2;
-    }
+    if (args.empty()) return zly("no command given", "");
     std::string polecenie = args[0];
     args.erase(args.begin());
-    if (polecenie == "--help" || polecenie == "-h" || polecenie == "help") {
-        std::cout << pomocOgolna;
+    if (polecenie == "--version" || polecenie == "-V") {
+        std::cout << "zimbrel-wydaj " << ZIMBREL_WERSJA << "\n";
         return 0;
+    }
+    if (polecenie == "--help" || polecenie == "-h" || polecenie == "help") {
+        if (args.empty()) {
+            std::cout << pomocOgolna;
+            return 0;
+        }
+        if (const char* p = pomocPolecenia(args[0]); p && args.size() == 1) {
+            std::cout << p;
+            return 0;
+        }
+        return zly("no help for " + args[0], "");
     }
     if (polecenie == "klucz") return klucz(args);
     if (polecenie == "wydaj") return wydajPolecenie(args);
     if (polecenie == "sprawdz") return sprawdzPolecenie(args);
-    return zly("unknown command " + polecenie, pomocOgolna);
+    if (polecenie == "sprzataj") return sprzatajPolecenie(args);
+    if (polecenie == "przywroc") return przywrocPolecenie(args);
+    return zly("unknown command " + polecenie, "");
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <vector>
 
+#include "release/wydanie.h"
 #include "tools/wydaj/stanowisko_test.h"
 #include "ustawienia_budowy.h"
 
@@ -14,6 +19,11 @@ namespace {
 
 using testy::czytajPlik;
 using testy::Stanowisko;
+using testy::zapiszPlik;
+
+// The start program this build made: the one executable `wydaj` takes as --program.
+const std::string programStartowy =
+    std::string(ZIMBREL_BUDOWA) + "/Zimbrel.app/Contents/MacOS/Zimbrel";
 
 struct Wynik {
     int kod = -1;
@@ -34,22 +44,189 @@ Wynik uruchom(const testy::FolderTymczasowy& f, const std::string& argumenty) {
 
 TEST(PolecenieTest, HelpForEveryCommand) {
     testy::FolderTymczasowy f;
-    for (std::string p : {"--help", "klucz --help", "wydaj --help", "sprawdz --help"}) {
-        auto w = uruchom(f, p);
+    auto ogolna = uruchom(f, "--help");
+    EXPECT_EQ(ogolna.kod, 0);
+    EXPECT_NE(ogolna.wyjscie.find("usage: zimbrel-wydaj COMMAND"), std::string::npos);
+    for (std::string p : {"klucz", "wydaj", "sprawdz", "sprzataj", "przywroc"}) {
+        // Both ways give the command's own help, not the top-level one.
+        auto w = uruchom(f, p + " --help");
         EXPECT_EQ(w.kod, 0) << p;
-        EXPECT_NE(w.wyjscie.find("usage: zimbrel-wydaj"), std::string::npos) << p;
+        EXPECT_TRUE(w.wyjscie.starts_with("usage: zimbrel-wydaj " + p + " ")) << p << w.wyjscie;
+        EXPECT_EQ(uruchom(f, "help " + p).wyjscie, w.wyjscie) << p;
     }
-    auto w = uruchom(f, "");
+    auto w = uruchom(f, "--version");
+    EXPECT_EQ(w.kod, 0);
+    EXPECT_EQ(w.wyjscie, "zimbrel-wydaj " ZIMBREL_WERSJA_TESTU "\n");
+    w = uruchom(f, "");
     EXPECT_EQ(w.kod, 2);
-    w = uruchom(f, "opublikuj");
-    EXPECT_EQ(w.kod, 2);
-    EXPECT_NE(w.bledy.find("unknown command opublikuj"), std::string::npos);
-    w = uruchom(f, "wydaj --gra x");
-    EXPECT_EQ(w.kod, 2);
-    EXPECT_NE(w.bledy.find("--klucz is required"), std::string::npos) << w.bledy;
-    w = uruchom(f, "wydaj --klucz a --gra b --program c --numer 1x m");
-    EXPECT_EQ(w.kod, 2);
-    EXPECT_NE(w.bledy.find("--numer"), std::string::npos) << w.bledy;
+    EXPECT_EQ(w.bledy, "zimbrel-wydaj: no command given (see 'zimbrel-wydaj --help')\n");
+}
+
+// Replaces every {KLUCZ}, {GRA}, {PROGRAM}, {MAGAZYN} and {F} in `wzor` with the paths of `s`.
+std::string podstaw(const std::string& wzor, const Stanowisko& s) {
+    const std::map<std::string, std::string> slowa = {{"KLUCZ", s.f / "klucz.pem"},
+                                                      {"GRA", s.gra},
+                                                      {"PROGRAM", programStartowy},
+                                                      {"MAGAZYN", s.magazyn},
+                                                      {"F", s.f / "."}};
+    std::string wynik;
+    for (std::size_t i = 0; i < wzor.size(); ++i) {
+        auto koniec = wzor.find('}', i);
+        if (wzor[i] == '{' && koniec != std::string::npos) {
+            wynik += slowa.at(wzor.substr(i + 1, koniec - i - 1));
+            i = koniec;
+        } else {
+            wynik += wzor[i];
+        }
+    }
+    return wynik;
+}
+
+// One refusal of the command line: how the setup is spoilt, the command, and what it says.
+struct Odmowa {
+    const char* nazwa;
+    std::function<void(Stanowisko&)> przygotuj;  // may be empty
+    std::string polecenie;                       // with the words of `podstaw`
+    int kod;
+    std::vector<std::string> oczekiwane;  // parts of stderr
+};
+
+TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
+    const std::string wydajZ = "wydaj --klucz {KLUCZ} --gra {GRA} --program {PROGRAM} ";
+    // A store that announces release 6, signed with the fixture's key.
+    auto magazyn6 = [](Stanowisko& s) { ASSERT_TRUE(zimbrel::wydaj(s.ustawienia(6)).ok()); };
+    Odmowa odmowy[] = {
+        {"a text file as the start program",
+         [](Stanowisko& s) { zapiszPlik(s.f / "notes.txt", "notatki\n"); },
+         "wydaj --klucz {KLUCZ} --gra {GRA} --program {F}/notes.txt --numer 1 {MAGAZYN}",
+         1,
+         {"notes.txt: not the start program: it is a text file, not an executable"}},
+        {"the game as the start program",
+         [](Stanowisko& s) {
+             std::filesystem::copy_file(std::string(ZIMBREL_BUDOWA) + "/zimbrel-wydaj",
+                                        s.gra + "/ZimbrelGra.app/Contents/MacOS/zimbrel-gra",
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         "wydaj --klucz {KLUCZ} --gra {GRA} --program "
+         "{GRA}/ZimbrelGra.app/Contents/MacOS/zimbrel-gra "
+         "--numer 1 {MAGAZYN}",
+         1,
+         {"zimbrel-gra: not the start program: an executable without the start program's"}},
+        {"another application's executable",
+         [](Stanowisko& s) {
+             zapiszPlik(s.f / "plist",
+                        "<key>CFBundleIdentifier</key>\n\t<string>com.example.Inna</string>");
+             std::string p = "objcopy --add-section .zimbrel.info_plist=" + (s.f / "plist") + " " +
+                             ZIMBREL_BUDOWA + "/zimbrel-wydaj " + (s.f / "Inna");
+             ASSERT_EQ(std::system(p.c_str()), 0);
+         },
+         "wydaj --klucz {KLUCZ} --gra {GRA} --program {F}/Inna --numer 1 {MAGAZYN}",
+         1,
+         {"Inna: not the start program: the executable of the application \"com.example.Inna\""}},
+        {"--wymus-numer over a store of another key",
+         [&](Stanowisko& s) {
+             magazyn6(s);
+             std::string blad;
+             ASSERT_TRUE(KluczPodpisu::utworz(s.f / "inny.pem", &blad));
+         },
+         "wydaj --klucz {F}/inny.pem --gra {GRA} --program {PROGRAM} --numer 7 --wymus-numer "
+         "{MAGAZYN}",
+         1,
+         {"not a release signed with", "use --wymus-klucz to replace it"}},
+        {"a lower number",
+         magazyn6,
+         wydajZ + "--numer 5 {MAGAZYN}",
+         1,
+         {"already publishes release 6; the new number must be higher"}},
+        {"plain http to a server on the internet",
+         {},
+         wydajZ + "--numer 1 --adres http://cdn.example.com/aktualizacje/ {MAGAZYN}",
+         1,
+         {"address \"http://cdn.example.com/aktualizacje/\": plain http reaches only a local host",
+          "zwykłe http tylko do adresów lokalnych"}},
+        {"a base address that is no URL",
+         {},
+         wydajZ + "--numer 1 --adres https://[x/ {MAGAZYN}",
+         1,
+         {"address \"https://[x/\": is not a valid URL"}},
+        {"every bad path of the game folder",
+         [](Stanowisko& s) {
+             zapiszPlik(s.gra + "/.stan", "1\n");
+             zapiszPlik(s.gra + "/dane/x", "x");
+             zapiszPlik(s.gra + "/dane/x.nowy", "x");
+             zapiszPlik(s.gra + "/dane/Mapa.bin", "m");
+             zapiszPlik(s.gra + "/moja mapa", "m");
+             ::symlink("x", (s.gra + "/dane/link").c_str());
+         },
+         wydajZ + "--numer 1 {MAGAZYN}",
+         1,
+         {"5 path(s) of the game folder cannot be published",
+          "\".stan\": the name is one the update engine keeps for itself",
+          "\"dane/x.nowy\": names ending in \".nowy\"", "\"dane/link\": is a symbolic link",
+          "\"moja mapa\": paths are 1 to 200 bytes",
+          "\"dane/mapa.bin\" and \"dane/Mapa.bin\": paths equal ignoring case"}},
+        {"a file and a folder equal ignoring case",
+         [](Stanowisko& s) { zapiszPlik(s.gra + "/Dane", "d"); },
+         wydajZ + "--numer 1 {MAGAZYN}",
+         1,
+         {"\"Dane\" and \"dane/kopia.bin\": a file and a folder of the same name ignoring case"}},
+        {"a number out of range",
+         {},
+         wydajZ + "--numer 99999999999999999999 {MAGAZYN}",
+         2,
+         {"--numer 99999999999999999999 is out of range: it must be at least 1"}},
+        {"a number that is no number",
+         {},
+         wydajZ + "--numer 1x {MAGAZYN}",
+         2,
+         {"--numer must be a whole number at least 1, not \"1x\""}},
+        {"a missing option",
+         {},
+         "wydaj --gra {GRA} {MAGAZYN}",
+         2,
+         {"zimbrel-wydaj: --klucz is required (see 'zimbrel-wydaj wydaj --help')\n"}},
+        {"an unknown command",
+         {},
+         "opublikuj",
+         2,
+         {"zimbrel-wydaj: unknown command opublikuj (see 'zimbrel-wydaj --help')\n"}},
+        {"help for no command", {}, "help opublikuj", 2, {"no help for opublikuj"}},
+        {"keeping a negative number",
+         magazyn6,
+         "sprzataj --zostaw -1 {MAGAZYN}",
+         2,
+         {"--zostaw -1 is out of range: it must be from 0 to"}},
+        {"pruning a store without history",
+         {},
+         "sprzataj --zostaw 1 {F}",
+         1,
+         {"historia/klucz-publiczny.txt: missing; nothing was removed"}},
+        {"rolling back to a release not in the history",
+         magazyn6,
+         "przywroc --klucz {KLUCZ} --z 4 --numer 7 {MAGAZYN}",
+         1,
+         {"release 4 cannot be published again: historia/wydanie-4.txt: missing"}},
+        {"rolling back under a number not higher",
+         magazyn6,
+         "przywroc --klucz {KLUCZ} --z 6 --numer 6 {MAGAZYN}",
+         1,
+         {"already publishes release 6; the new number must be higher"}},
+    };
+    for (const auto& o : odmowy) {
+        Stanowisko s;
+        if (o.przygotuj) o.przygotuj(s);
+        std::string przed = s.obiekt("wydanie-mac.txt").value_or("");
+        auto w = uruchom(s.f, podstaw(o.polecenie, s));
+        EXPECT_EQ(w.kod, o.kod) << o.nazwa << ": " << w.bledy;
+        for (const auto& t : o.oczekiwane)
+            EXPECT_NE(w.bledy.find(t), std::string::npos) << o.nazwa << ": " << w.bledy;
+        // A usage error is one line and a pointer to the help, never the help itself.
+        if (o.kod == 2) {
+            EXPECT_EQ(std::count(w.bledy.begin(), w.bledy.end(), '\n'), 1) << o.nazwa;
+        }
+        EXPECT_EQ(w.wyjscie, "") << o.nazwa;
+        EXPECT_EQ(s.obiekt("wydanie-mac.txt").value_or(""), przed) << o.nazwa;
+    }
 }
 
 TEST(PolecenieTest, KeyPublishCheck) {
@@ -73,7 +250,8 @@ TEST(PolecenieTest, KeyPublishCheck) {
         klucz = s.f / "nowy.pem";
         publiczny = *kluczPubliczny(klucz, &blad);
     }
-    std::string wydaj = "wydaj --klucz " + klucz + " --gra " + s.gra + " --program " + s.program +
+    std::string wydaj = "wydaj --klucz " + klucz + " --gra " + s.gra + " --program " +
+                        programStartowy +
                         " --adres https://cdn.example.com/aktualizacje/ --poziom=5 ";
     w = uruchom(s.f, wydaj + "--numer 2 " + s.magazyn);
     ASSERT_EQ(w.kod, 0) << w.bledy;
@@ -82,7 +260,9 @@ TEST(PolecenieTest, KeyPublishCheck) {
     EXPECT_EQ(w.bledy, "");
     w = uruchom(s.f, "sprawdz --publiczny " + publiczny + " " + s.magazyn);
     EXPECT_EQ(w.kod, 0) << w.wyjscie << w.bledy;
-    EXPECT_NE(w.wyjscie.find("the store is sound"), std::string::npos) << w.wyjscie;
+    EXPECT_NE(w.wyjscie.find("release 2 (wydanie-mac.txt)\n"), std::string::npos) << w.wyjscie;
+    EXPECT_NE(w.wyjscie.find("ok: release 2 (wydanie-mac.txt) is sound"), std::string::npos)
+        << w.wyjscie;
 
     // A lower number is refused and named.
     w = uruchom(s.f, wydaj + "--numer 1 " + s.magazyn);
@@ -90,6 +270,29 @@ TEST(PolecenieTest, KeyPublishCheck) {
     EXPECT_NE(w.bledy.find("already publishes release 2"), std::string::npos) << w.bledy;
     w = uruchom(s.f, wydaj + "--numer 1 --wymus-numer " + s.magazyn);
     EXPECT_EQ(w.kod, 0) << w.bledy;
+    // The history keeps both: every release is checked, each named.
+    w = uruchom(s.f, "sprawdz --wszystkie --publiczny " + publiczny + " " + s.magazyn);
+    EXPECT_EQ(w.kod, 0) << w.wyjscie << w.bledy;
+    for (std::string r : {"release 1 (wydanie-mac.txt)", "release 2 (historia/wydanie-2.txt)",
+                          "release 1 (historia/wydanie-1.txt)", "ok: 3 releases checked"})
+        EXPECT_NE(w.wyjscie.find(r), std::string::npos) << r << "\n" << w.wyjscie;
+
+    // Pruning keeps the current release: release 2 of the history goes, no object does, since
+    // release 1 is the same game.
+    w = uruchom(s.f, "sprzataj --zostaw 0 --proba " + s.magazyn);
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_NE(w.wyjscie.find("would remove historia/wydanie-2.txt\nwould free 0 chunk objects, 0 "
+                             "manifests, 1 history descriptors"),
+              std::string::npos)
+        << w.wyjscie;
+    EXPECT_TRUE(s.obiekt("historia/wydanie-2.txt"));
+    w = uruchom(s.f, "sprzataj --zostaw 0 " + s.magazyn);
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_NE(w.wyjscie.find("freed 0 chunk objects, 0 manifests, 1 history descriptors"),
+              std::string::npos)
+        << w.wyjscie;
+    EXPECT_NE(w.wyjscie.find("kept releases 1 "), std::string::npos) << w.wyjscie;
+    EXPECT_FALSE(s.obiekt("historia/wydanie-2.txt"));
 
     // A damaged store fails the check, naming the object.
     auto spis = std::filesystem::directory_iterator(s.magazyn + "/spis")->path();
@@ -97,8 +300,38 @@ TEST(PolecenieTest, KeyPublishCheck) {
     w = uruchom(s.f, "sprawdz --publiczny " + publiczny + " " + s.magazyn);
     EXPECT_EQ(w.kod, 1);
     EXPECT_NE(w.wyjscie.find("problem: spis/"), std::string::npos) << w.wyjscie;
+    // Nothing says "ok" about a store with a problem.
+    EXPECT_EQ(w.wyjscie.find("ok"), std::string::npos) << w.wyjscie;
     w = uruchom(s.f, "sprawdz --publiczny ABC " + s.magazyn);
     EXPECT_EQ(w.kod, 2);
+}
+
+TEST(PolecenieTest, TwoPublishersRacingEndWithTheHigherNumber) {
+    Stanowisko s;
+    // Two real processes start together on a fresh store each round.
+    std::string wydaj = std::string(ZIMBREL_BUDOWA) + "/zimbrel-wydaj wydaj --klucz " +
+                        (s.f / "klucz.pem") + " --gra " + s.gra + " --program " + programStartowy +
+                        " --poziom 1 --numer ";
+    for (int runda = 0; runda < 10; ++runda) {
+        std::string magazyn = s.f / ("magazyn" + std::to_string(runda));
+        std::string polecenie;
+        for (int n : {5, 6}) {
+            std::string o = s.f / ("r" + std::to_string(n));
+            polecenie += "(" + wydaj + std::to_string(n) + " " + magazyn + " >/dev/null 2>" + o +
+                         ".bledy; echo $? >" + o + ".kod) & ";
+        }
+        ASSERT_EQ(std::system((polecenie + "wait").c_str()), 0);
+        int kod5 = std::stoi(czytajPlik(s.f / "r5.kod"));
+        int kod6 = std::stoi(czytajPlik(s.f / "r6.kod"));
+        std::string bledy5 = czytajPlik(s.f / "r5.bledy");
+        EXPECT_EQ(kod6, 0) << runda << czytajPlik(s.f / "r6.bledy");
+        auto opis = czytajWydanie(czytajPlik(magazyn + "/wydanie-mac.txt"), s.klucz->publiczny());
+        ASSERT_TRUE(opis) << runda;
+        EXPECT_EQ(opis->numer, 6) << runda << ": release 5 exit " << kod5 << ", 6 exit " << kod6;
+        if (kod5 != 0) {
+            EXPECT_NE(bledy5.find("already publishes release 6"), std::string::npos) << bledy5;
+        }
+    }
 }
 
 TEST(PolecenieTest, ShowsProgressOnATerminal) {
@@ -106,13 +339,22 @@ TEST(PolecenieTest, ShowsProgressOnATerminal) {
     // `script` gives the command a terminal and copies what it writes there.
     std::string polecenie = "script -qec '" + std::string(ZIMBREL_BUDOWA) +
                             "/zimbrel-wydaj wydaj --klucz " + (s.f / "klucz.pem") + " --gra " +
-                            s.gra + " --program " + s.program + " --numer 1 " + s.magazyn +
+                            s.gra + " --program " + programStartowy + " --numer 1 " + s.magazyn +
                             "' /dev/null >" + (s.f / "terminal") + " 2>&1 </dev/null";
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script command";
     ASSERT_EQ(std::system(polecenie.c_str()), 0) << czytajPlik(s.f / "terminal");
     std::string ekran = czytajPlik(s.f / "terminal");
     EXPECT_NE(ekran.find("\r  files 6/6  24/24 MiB"), std::string::npos) << ekran;
     EXPECT_NE(ekran.find("published release 1"), std::string::npos) << ekran;
+
+    // The check shows its progress too.
+    polecenie = "script -qec '" + std::string(ZIMBREL_BUDOWA) + "/zimbrel-wydaj sprawdz --klucz " +
+                (s.f / "klucz.pem") + " " + s.magazyn + "' /dev/null >" + (s.f / "terminal") +
+                " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(polecenie.c_str()), 0) << czytajPlik(s.f / "terminal");
+    ekran = czytajPlik(s.f / "terminal");
+    EXPECT_NE(ekran.find("\r  files 6/6  24/24 MiB"), std::string::npos) << ekran;
+    EXPECT_NE(ekran.find("ok: release 1 (wydanie-mac.txt) is sound"), std::string::npos) << ekran;
 }
 
 }  // namespace

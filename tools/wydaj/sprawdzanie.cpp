@@ -15,65 +15,13 @@
 #include "release/uklad_magazynu.h"
 #include "shared/plik.h"
 #include "shared/skrot.h"
+#include "tools/wydaj/historia.h"
 #include "tools/wydaj/klucz.h"
+#include "tools/wydaj/obiekt_magazynu.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel {
 namespace {
-
-// The content of the store's file `sciezka` when it is a regular file of at most `limit` bytes;
-// nothing with `blad` set otherwise.
-std::optional<std::string> czytaj(const std::string& magazyn, const std::string& sciezka,
-                                  std::int64_t limit, std::string* blad) {
-    BladOdczytu b;
-    auto dane = czytajCalyPlik(magazyn + "/" + sciezka, limit, &b);
-    if (dane) return dane;
-    switch (b.co) {
-        case BladOdczytu::otwarcie:
-            *blad =
-                sciezka + ": " + (b.errnoBledu == ENOENT ? "missing" : std::strerror(b.errnoBledu));
-            break;
-        case BladOdczytu::nieZwykly:
-            *blad = sciezka + ": not a regular file";
-            break;
-        case BladOdczytu::zaDuzy:
-            *blad = sciezka + ": " + std::to_string(b.rozmiar) + " bytes, more than the " +
-                    std::to_string(limit) + " a client accepts";
-            break;
-        case BladOdczytu::czytanie:
-            *blad = sciezka + ": cannot read";
-            break;
-    }
-    return std::nullopt;
-}
-
-// The plain bytes of an object of the store, checked as a client checks them: the stored size
-// equals the one announced, a packed object unpacks to exactly `ile` bytes, and the digest
-// matches. Nothing with `blad` set otherwise.
-std::optional<std::string> obiekt(const std::string& magazyn, const std::string& sciezka,
-                                  std::int64_t ile, std::int64_t spakowane, const std::string& sha,
-                                  std::string* blad) {
-    std::int64_t rozmiar = spakowane > 0 ? spakowane : ile;
-    auto dane = czytaj(magazyn, sciezka, rozmiar, blad);
-    if (!dane) return std::nullopt;
-    if (static_cast<std::int64_t>(dane->size()) != rozmiar) {
-        *blad = sciezka + ": " + std::to_string(dane->size()) + " bytes, the release says " +
-                std::to_string(rozmiar);
-        return std::nullopt;
-    }
-    if (spakowane > 0) {
-        dane = rozpakuj(*dane, ile);
-        if (!dane) {
-            *blad = sciezka + ": does not unpack to " + std::to_string(ile) + " bytes";
-            return std::nullopt;
-        }
-    }
-    if (skrotDanych(std::string_view(*dane)) != sha) {
-        *blad = sciezka + ": its content's SHA-256 is not " + sha;
-        return std::nullopt;
-    }
-    return dane;
-}
 
 // Why a descriptor that `czytajWydanie` refused was refused, as far as can be told.
 std::string dlaczegoOdrzucone(const std::string& dane, const KluczWydania& klucz) {
@@ -117,15 +65,16 @@ class Wspolne {
 };
 
 // Checks every chunk of one file and that together they have the file's digest.
-void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const Plik& p,
-                 Wspolne& w) {
+void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const Plik& p, Wspolne& w,
+                 PostepWydania* postep) {
     SkrotStrumienia skrot;
     bool wszystkie = true;
     for (const auto& kaw : p.kawalki) {
         std::string s = sciezkaKawalka(kaw);
         w.nowy(s);
         std::string blad;
-        auto dane = obiekt(magazyn, s, kaw.ile, kaw.spakowane, kaw.sha, &blad);
+        auto dane = czytajObiekt(magazyn, s, kaw.ile, kaw.spakowane, kaw.sha, &blad);
+        if (postep) postep->bajty(kaw.ile);
         if (!dane) {
             w.blad(blad + " (a chunk of " + sciezka + ")");
             wszystkie = false;
@@ -133,41 +82,35 @@ void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const P
         }
         skrot.dodaj(*dane);
     }
+    if (postep) postep->plik();
     if (!wszystkie) return;
     std::string razem = skrot.koniec();
     if (!razem.empty() && razem != p.sha)
         w.blad(sciezka + ": its chunks do not add up to the file's SHA-256 " + p.sha);
 }
 
-}  // namespace
-
-WynikSprawdzenia sprawdz(const std::string& magazynWejscie, const KluczWydania& klucz,
-                         unsigned watki) {
-    WynikSprawdzenia wynik;
-    std::string magazyn = magazynWejscie;
-    while (magazyn.size() > 1 && magazyn.back() == '/') magazyn.pop_back();
+// Checks the descriptor at the store's path `plik` and everything it names into `wynik`.
+void sprawdzOpis(const std::string& magazyn, const std::string& plik, const KluczWydania& klucz,
+                 unsigned watki, PostepWydania* postep, WynikSprawdzenia& wynik) {
     std::string blad;
-
-    auto opis = czytaj(magazyn, plikWydania, najwiecejWydania, &blad);
+    auto opis = czytajZMagazynu(magazyn, plik, najwiecejWydania, &blad);
     if (!opis) {
         wynik.bledy.push_back(blad);
-        return wynik;
+        return;
     }
     wynik.wydanie = czytajWydanie(*opis, klucz);
     if (!wynik.wydanie) {
-        wynik.bledy.push_back(std::string(plikWydania) + ": " + dlaczegoOdrzucone(*opis, klucz));
-        return wynik;
+        wynik.bledy.push_back(plik + ": " + dlaczegoOdrzucone(*opis, klucz));
+        return;
     }
     const Wydanie& w = *wynik.wydanie;
-    wynik.sprawdzone.push_back(std::string(plikWydania) + ": signature verified; release " +
-                               std::to_string(w.numer) + ", " + std::to_string(w.adresy.size()) +
-                               " address(es)");
+    wynik.sprawdzone.push_back(plik + ": signature verified; release " + std::to_string(w.numer) +
+                               ", " + std::to_string(w.adresy.size()) + " address(es)");
     for (const auto& a : w.adresy)
-        if (!adresDozwolony(a, &blad))
-            wynik.bledy.push_back(std::string(plikWydania) + ": " + blad);
+        if (!adresDozwolony(a, &blad)) wynik.bledy.push_back(plik + ": " + blad);
 
     std::string spis = sciezkaSpisu(w.spis, w.spisSpakowany);
-    auto tekst = obiekt(magazyn, spis, w.spisIle, w.spisSpakowany, w.spis, &blad);
+    auto tekst = czytajObiekt(magazyn, spis, w.spisIle, w.spisSpakowany, w.spis, &blad);
     if (!tekst) {
         wynik.bledy.push_back(blad + " (the manifest)");
     } else if (!(wynik.spis = czytajSpis(*tekst))) {
@@ -184,8 +127,8 @@ WynikSprawdzenia sprawdz(const std::string& magazynWejscie, const KluczWydania& 
     Wspolne wspolne;
     std::string sciezkaProgramu = sciezkaKawalka(w.launcher);
     wspolne.nowy(sciezkaProgramu);
-    if (!obiekt(magazyn, sciezkaProgramu, w.launcher.ile, w.launcher.spakowane, w.launcher.sha,
-                &blad))
+    if (!czytajObiekt(magazyn, sciezkaProgramu, w.launcher.ile, w.launcher.spakowane,
+                      w.launcher.sha, &blad))
         wspolne.blad(blad + " (the start program)");
     else
         wynik.sprawdzone.push_back(sciezkaProgramu + ": the start program, " +
@@ -193,7 +136,12 @@ WynikSprawdzenia sprawdz(const std::string& magazynWejscie, const KluczWydania& 
 
     if (wynik.spis) {
         std::vector<const Spis::value_type*> pliki;
-        for (const auto& p : *wynik.spis) pliki.push_back(&p);
+        std::int64_t bajty = 0;
+        for (const auto& p : *wynik.spis) {
+            pliki.push_back(&p);
+            bajty += p.second.ile;
+        }
+        if (postep) postep->poczatek(static_cast<std::int64_t>(pliki.size()), bajty);
         // Largest files first, so one big file does not start last.
         std::stable_sort(pliki.begin(), pliki.end(),
                          [](auto* a, auto* b) { return a->second.ile > b->second.ile; });
@@ -204,20 +152,46 @@ WynikSprawdzenia sprawdz(const std::string& magazynWejscie, const KluczWydania& 
             for (unsigned i = 0; i < n; ++i)
                 watkiSprawdzania.emplace_back([&] {
                     for (std::size_t j; (j = nastepny.fetch_add(1)) < pliki.size();)
-                        sprawdzPlik(magazyn, pliki[j]->first, pliki[j]->second, wspolne);
+                        sprawdzPlik(magazyn, pliki[j]->first, pliki[j]->second, wspolne, postep);
                 });
         }
-        for (const auto* p : pliki) wynik.bajty += p->second.ile;
+        wynik.bajty = bajty;
     }
     auto bledy = wspolne.bledy();
     wynik.obiekty = wspolne.obiekty();
-    if (wynik.spis)
+    if (wynik.spis && bledy.empty())
         wynik.sprawdzone.push_back(std::to_string(wynik.obiekty) + " chunk objects checked; " +
                                    std::to_string(wynik.spis->size()) + " files, " +
-                                   std::to_string(wynik.bajty) + " bytes, " +
-                                   (bledy.empty() ? "every file verified" : "with problems"));
+                                   std::to_string(wynik.bajty) + " bytes, every file verified");
     wynik.bledy.insert(wynik.bledy.end(), bledy.begin(), bledy.end());
+}
+
+}  // namespace
+
+WynikSprawdzenia sprawdz(const std::string& magazynWejscie, const KluczWydania& klucz,
+                         unsigned watki, PostepWydania* postep) {
+    return sprawdzPlikWydania(magazynWejscie, plikWydania, klucz, watki, postep);
+}
+
+WynikSprawdzenia sprawdzPlikWydania(const std::string& magazynWejscie, const std::string& plik,
+                                    const KluczWydania& klucz, unsigned watki,
+                                    PostepWydania* postep) {
+    WynikSprawdzenia wynik;
+    std::string magazyn = magazynWejscie;
+    while (magazyn.size() > 1 && magazyn.back() == '/') magazyn.pop_back();
+    wynik.plik = plik;
+    sprawdzOpis(magazyn, plik, klucz, watki, postep, wynik);
     return wynik;
+}
+
+std::vector<std::string> plikiDoSprawdzenia(const std::string& magazyn, bool wszystkie) {
+    std::vector<std::string> pliki{plikWydania};
+    if (wszystkie) {
+        auto numery = numeryHistorii(magazyn);
+        for (auto i = numery.rbegin(); i != numery.rend(); ++i)
+            pliki.push_back(sciezkaHistorii(*i));
+    }
+    return pliki;
 }
 
 }  // namespace zimbrel

@@ -8,10 +8,12 @@
 
 #include "release/spis.h"
 #include "release/wydanie.h"
+#include "tools/wydaj/wydawca.h"
 
 namespace zimbrel {
 
 struct WynikSprawdzenia {
+    std::string plik;                     // the descriptor checked, relative to the store
     std::vector<std::string> sprawdzone;  // one line per thing checked and found sound
     std::vector<std::string> bledy;       // one line per problem, naming the file
     bool ok() const { return bledy.empty(); }
@@ -26,7 +28,18 @@ struct WynikSprawdzenia {
 // `klucz`, then its manifest (size, unpacking, digest, syntax), then for the start program and
 // every file every chunk object: present, of the size the manifest gives, unpacking to its
 // length and digest, and the file's chunks adding up to the file's digest. Uses `watki` threads
-// (0: one per core). Never stops at the first problem while the rest can still be checked.
-WynikSprawdzenia sprawdz(const std::string& magazyn, const KluczWydania& klucz, unsigned watki = 0);
+// (0: one per core) and counts files and plain bytes checked in `postep` (may be null). Never
+// stops at the first problem while the rest can still be checked.
+WynikSprawdzenia sprawdz(const std::string& magazyn, const KluczWydania& klucz, unsigned watki = 0,
+                         PostepWydania* postep = nullptr);
+
+// The same for the descriptor at the store's path `plik`, such as one of the history.
+WynikSprawdzenia sprawdzPlikWydania(const std::string& magazyn, const std::string& plik,
+                                    const KluczWydania& klucz, unsigned watki = 0,
+                                    PostepWydania* postep = nullptr);
+
+// The descriptors a check reads: the current one, and with `wszystkie` every one of the
+// history, highest number first.
+std::vector<std::string> plikiDoSprawdzenia(const std::string& magazyn, bool wszystkie);
 
 }  // namespace zimbrel

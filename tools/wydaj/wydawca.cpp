@@ -1,5 +1,6 @@
 #include "tools/wydaj/wydawca.h"
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,15 +20,20 @@
 #include <thread>
 #include <utility>
 
+#include "release/siec.h"
 #include "release/spis.h"
 #include "release/uklad_magazynu.h"
 #include "shared/plik.h"
 #include "shared/skrot.h"
+#include "shared/zwalniacz.h"
 #include "tools/wydaj/drzewo.h"
+#include "tools/wydaj/historia.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/krojenie.h"
 #include "tools/wydaj/magazyn.h"
+#include "tools/wydaj/obiekt_magazynu.h"
 #include "tools/wydaj/pakowanie.h"
+#include "tools/wydaj/program_startowy.h"
 #include "tools/wydaj/teksty.h"
 
 namespace zimbrel {
@@ -154,6 +160,7 @@ class Przebieg {
     std::int64_t obiekty() const { return licz(gotoweKawalki_.size()); }
     std::int64_t noweObiekty() const { return licz(nowe_); }
     std::int64_t noweBajty() const { return licz(noweBajty_); }
+    std::int64_t uszkodzone() const { return licz(uszkodzone_); }
 
   private:
     template <typename T>
@@ -178,20 +185,40 @@ class Przebieg {
                 return gotoweKawalki_.at(k.sha);
             }
         }
-        if (auto n = magazyn_.rozmiar(sciezkaKawalka({k.sha, k.ile, 1})); n && *n > 0) {
-            k.spakowane = *n;  // stored packed by an earlier release
-        } else if (auto m = magazyn_.rozmiar(sciezkaKawalka(k)); m && *m == k.ile) {
-            // stored plain by an earlier release
-        } else {
+        // An earlier release's copy, packed or plain, is used only when its bytes check out;
+        // a damaged one is removed and written again.
+        bool uszkodzony = false;
+        std::string blad_zapisu;
+        bool jest = false;
+        for (std::int64_t spakowane : {std::int64_t{1}, std::int64_t{0}}) {
+            std::string sciezka = sciezkaKawalka({k.sha, k.ile, spakowane});
+            auto n = magazyn_.rozmiar(sciezka);
+            if (!n) continue;
+            std::int64_t rozmiar = spakowane > 0 ? *n : 0;
+            std::string zly;
+            if (!jest && (spakowane == 0 || *n > 0) &&
+                czytajObiekt(magazyn_.folder(), sciezka, k.ile, rozmiar, k.sha, &zly)) {
+                k.spakowane = rozmiar;
+                jest = true;
+                continue;
+            }
+            if (jest) continue;  // a second sound copy is harmless
+            uszkodzony = true;
+            if (!magazyn_.usun(sciezka, &blad_zapisu)) {
+                blad(blad_zapisu);
+                return std::nullopt;
+            }
+        }
+        if (!jest) {
             auto z = pakowacz.spakuj(dane);
             if (z) k.spakowane = static_cast<std::int64_t>(z->size());
-            std::string blad_zapisu;
             if (!magazyn_.zapisz(sciezkaKawalka(k), z ? *z : dane, &blad_zapisu)) {
                 blad(blad_zapisu);
                 return std::nullopt;
             }
             std::lock_guard b(zamek_);
             ++nowe_;
+            if (uszkodzony) ++uszkodzone_;
             noweBajty_ += z ? z->size() : dane.size();
         }
         std::lock_guard b(zamek_);
@@ -211,6 +238,7 @@ class Przebieg {
     std::map<std::string, Kawalek> gotoweKawalki_;  // digests in the store, with their records
     std::uint64_t nowe_ = 0;
     std::uint64_t noweBajty_ = 0;
+    std::uint64_t uszkodzone_ = 0;
     std::string blad_;
 };
 
@@ -274,29 +302,37 @@ std::string sprawdzUstawienia(const UstawieniaWydania& u) {
     return {};
 }
 
-// The number the store announces now, 0 when it has no descriptor; nothing with `blad` set when
-// the descriptor is not one this key signed (unless forced) or the number is not lower.
-std::optional<std::int64_t> sprawdzNumer(const Magazyn& m, const UstawieniaWydania& u,
-                                         const KluczPodpisu& klucz, std::string* blad) {
-    std::string plik = m.folder() + "/" + plikWydania;
+}  // namespace
+
+std::optional<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t numer,
+                                         const KluczPodpisu& klucz, const std::string& plikKlucza,
+                                         bool wymusNumer, bool wymusKlucz, std::string* blad) {
+    std::string plik = magazyn + "/" + plikWydania;
     struct stat st;
     if (::lstat(plik.c_str(), &st) != 0) return 0;
     auto dane = czytajCaly(plik, najwiecejWydania, blad);
     std::optional<Wydanie> w;
     if (dane) w = czytajWydanie(*dane, klucz.publiczny());
     if (!w) {
-        if (u.wymusNumer) return 0;
+        if (wymusKlucz) return 0;
         *blad = plik + ": the store holds a descriptor that is not a release signed with " +
-                u.klucz + "; use --wymus-numer to replace it";
+                plikKlucza + "; use --wymus-klucz to replace it";
         return std::nullopt;
     }
-    if (w->numer >= u.numer && !u.wymusNumer) {
+    if (w->numer >= numer && !wymusNumer) {
         *blad = plik + ": the store already publishes release " + std::to_string(w->numer) +
                 "; the new number must be higher (--wymus-numer publishes " +
-                std::to_string(u.numer) + " anyway)";
+                std::to_string(numer) + " anyway)";
         return std::nullopt;
     }
     return w->numer;
+}
+
+namespace {
+
+std::optional<std::int64_t> sprawdzNumer(const Magazyn& m, const UstawieniaWydania& u,
+                                         const KluczPodpisu& klucz, std::string* blad) {
+    return sprawdzNumer(m.folder(), u.numer, klucz, u.klucz, u.wymusNumer, u.wymusKlucz, blad);
 }
 
 // The real path of `sciezka`, or of its nearest existing ancestor followed by the rest.
@@ -352,6 +388,8 @@ std::optional<Wejscie> wczytajWejscie(const UstawieniaWydania& u, const Magazyn&
         wynik.blad = u.program + ": the start program is empty";
         return std::nullopt;
     }
+    if (u.tylkoProgramStartowy && !programStartowy(u.program, *program, &wynik.blad))
+        return std::nullopt;
     std::string gra = u.gra;
     while (gra.size() > 1 && gra.back() == '/') gra.pop_back();
     auto pliki = zbierzPliki(gra, &wynik.blad);
@@ -373,6 +411,7 @@ struct Umieszczone {
     std::int64_t obiekty = 0;       // distinct chunk objects (the start program's included)
     std::int64_t noweObiekty = 0;   // objects this run wrote so far
     std::int64_t noweBajty = 0;     // their stored bytes
+    std::int64_t uszkodzone = 0;    // of those, objects found damaged and written again
 };
 
 // Cuts every game file into chunks, and packs and stores each chunk that the store lacks, the
@@ -412,6 +451,7 @@ std::optional<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& ma
     wynik.obiekty = przebieg.obiekty();
     wynik.noweObiekty = przebieg.noweObiekty();
     wynik.noweBajty = przebieg.noweBajty();
+    wynik.uszkodzone = przebieg.uszkodzone();
     return wynik;
 }
 
@@ -446,8 +486,9 @@ std::optional<std::string> ulozSpis(const std::vector<PlikGry>& pliki,
 }
 
 // Names the manifest `tekst` in `w` (digest, length, packed length at level `poziom`), stores
-// it unless the store holds it already (a new object is counted in `umieszczone`), then
-// flushes the folders written to. False with `blad` set on a failure.
+// it unless the store holds it already with bytes that check out (a new or rewritten object is
+// counted in `umieszczone`), then flushes the folders written to. False with `blad` set on a
+// failure.
 bool zapiszSpis(Magazyn& magazyn, const std::string& tekst, int poziom, Wydanie& w,
                 Umieszczone& umieszczone, std::string* blad) {
     w.spis = skrotDanych(std::string_view(tekst));
@@ -456,19 +497,33 @@ bool zapiszSpis(Magazyn& magazyn, const std::string& tekst, int poziom, Wydanie&
     auto z = pakowacz.spakuj(tekst);
     if (z) w.spisSpakowany = static_cast<std::int64_t>(z->size());
     std::string sciezka = sciezkaSpisu(w.spis, z ? w.spisSpakowany : 0);
-    auto jest = magazyn.rozmiar(sciezka);
-    if (!jest || *jest != (z ? w.spisSpakowany : w.spisIle)) {
+    std::string zly;
+    bool jest = magazyn.rozmiar(sciezka).has_value();
+    if (!jest ||
+        !czytajObiekt(magazyn.folder(), sciezka, w.spisIle, w.spisSpakowany, w.spis, &zly)) {
         if (!magazyn.zapisz(sciezka, z ? *z : tekst, blad)) return false;
         ++umieszczone.noweObiekty;
+        if (jest) ++umieszczone.uszkodzone;
         umieszczone.noweBajty += z ? w.spisSpakowany : w.spisIle;
     }
     return magazyn.utrwalFoldery(blad);
 }
 
-// Signs `w` with `klucz` (read from the file `plikKlucza`), checks that the text reads back as
-// `w`, and writes it, last of all, as the store's descriptor. The text, or nothing with `blad`
-// set.
-std::optional<std::string> zapiszWydanie(Magazyn& magazyn, const Wydanie& w,
+// The host of the URL `adres`, or nothing when libcurl does not read it as a URL.
+std::optional<std::string> hostAdresu(const std::string& adres) {
+    Uchwyt<CURLU, curl_url_cleanup> u(curl_url());
+    char* host = nullptr;
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, adres.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return std::nullopt;
+    std::string wynik = host;
+    curl_free(host);
+    return wynik;
+}
+
+}  // namespace
+
+std::optional<std::string> ogloszWydanie(Magazyn& magazyn, const Wydanie& w,
                                          const KluczPodpisu& klucz, const std::string& plikKlucza,
                                          std::string* blad) {
     std::string opis = tekstWydania(w, klucz);
@@ -477,12 +532,12 @@ std::optional<std::string> zapiszWydanie(Magazyn& magazyn, const Wydanie& w,
         *blad = plikKlucza + ": the signed descriptor does not verify";
         return std::nullopt;
     }
-    if (!magazyn.zapisz(plikWydania, opis, blad) || !magazyn.utrwalFoldery(blad))
+    if (!magazyn.zapisz(plikKluczaHistorii, klucz.publicznyHex() + "\n", blad) ||
+        !magazyn.zapisz(sciezkaHistorii(w.numer), opis, blad) || !magazyn.utrwalFoldery(blad) ||
+        !magazyn.zapisz(plikWydania, opis, blad) || !magazyn.utrwalFoldery(blad))
         return std::nullopt;
     return opis;
 }
-
-}  // namespace
 
 bool adresDozwolony(const std::string& adres, std::string* blad) {
     std::string bezBledu;
@@ -503,6 +558,13 @@ bool adresDozwolony(const std::string& adres, std::string* blad) {
     if (!a.ends_with("/")) return zly("must end with \"/\", since paths are appended to it");
     for (unsigned char c : a)
         if (c <= 0x20 || c == 0x7f) return zly("holds white space or a control character");
+    auto host = hostAdresu(adres + plikWydania);
+    if (!host) return zly("is not a valid URL; clients refuse it (\"zły adres\")");
+    if (reszta == 7 && !hostLokalny(*host))
+        return zly(
+            "plain http reaches only a local host (loopback, localhost, a name without a dot or "
+            "ending in .local); clients refuse it (\"zwykłe http tylko do adresów lokalnych\"): "
+            "use https://");
     return true;
 }
 
@@ -511,6 +573,9 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     Magazyn magazyn(u.magazyn);
     auto wejscie = wczytajWejscie(u, magazyn, wynik);
     if (!wejscie) return wynik;
+    // One publisher at a time: the number is checked again now that the lock is held.
+    auto blokada = zablokujMagazyn(magazyn.folder(), &wynik.blad, u.czekaNaBlokade);
+    if (!blokada || !sprawdzNumer(magazyn, u, wejscie->klucz, &wynik.blad)) return wynik;
     auto umieszczone = potnijIUmiesc(u, magazyn, *wejscie, &wynik.blad);
     if (!umieszczone) return wynik;
     auto spis = ulozSpis(wejscie->pliki, umieszczone->pliki, wynik);
@@ -521,7 +586,11 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     w.launcher = umieszczone->program;
     w.adresy = u.adresy;
     if (!zapiszSpis(magazyn, *spis, u.poziom, w, *umieszczone, &wynik.blad)) return wynik;
-    auto opis = zapiszWydanie(magazyn, w, wejscie->klucz, u.klucz, &wynik.blad);
+    // Last check of the number, right before the descriptor goes into place.
+    auto poprzedni = sprawdzNumer(magazyn, u, wejscie->klucz, &wynik.blad);
+    if (!poprzedni) return wynik;
+    wynik.poprzedniNumer = *poprzedni;
+    auto opis = ogloszWydanie(magazyn, w, wejscie->klucz, u.klucz, &wynik.blad);
     if (!opis) return wynik;
 
     wynik.wydanie = w;
@@ -529,6 +598,7 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     wynik.obiekty = umieszczone->obiekty + 1;  // and the manifest
     wynik.noweObiekty = umieszczone->noweObiekty;
     wynik.noweBajty = umieszczone->noweBajty;
+    wynik.uszkodzone = umieszczone->uszkodzone;
     return wynik;
 }
 

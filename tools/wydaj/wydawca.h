@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "release/wydanie.h"
+#include "tools/wydaj/klucz.h"
+#include "tools/wydaj/magazyn.h"
 
 namespace zimbrel {
 
@@ -51,11 +55,16 @@ struct UstawieniaWydania {
     std::vector<std::string> adresy;  // base addresses for the descriptor, in order
     int poziom = poziomDomyslny;      // zstd level, 1 to 19 (up to 22 allowed)
     std::string magazyn;              // the store folder, created when missing
-    // Publish even when the store already announces this number or a higher one, or holds a
-    // descriptor that this key did not sign.
+    // Publish even when the store already announces this number or a higher one.
     bool wymusNumer = false;
-    unsigned watki = 0;               // worker threads; 0: one per core
-    PostepWydania* postep = nullptr;  // optional; must outlive the call
+    // Publish even when the store holds a descriptor that this key did not sign.
+    bool wymusKlucz = false;
+    // Refuse a start program that is not this system's start program (see programStartowy).
+    // The command line always checks; tests that stand in a few bytes for it do not.
+    bool tylkoProgramStartowy = false;
+    unsigned watki = 0;                    // worker threads; 0: one per core
+    PostepWydania* postep = nullptr;       // optional; must outlive the call
+    std::function<void()> czekaNaBlokade;  // optional; called when another run holds the lock
 };
 
 struct WynikWydania {
@@ -69,6 +78,7 @@ struct WynikWydania {
     std::int64_t kawalki = 0;      // chunk lines in the manifest
     std::int64_t obiekty = 0;      // distinct objects the release needs (chunks, program, manifest)
     std::int64_t noweObiekty = 0;  // objects this run wrote; the rest were already in the store
+    std::int64_t uszkodzone = 0;   // of those, objects the store held damaged, written again
     std::int64_t noweBajty = 0;    // bytes of the objects this run wrote
     std::int64_t poprzedniNumer = 0;  // the number the store announced before, 0 for none
 };
@@ -76,14 +86,32 @@ struct WynikWydania {
 // Publishes release `u.numer` of `u.gra` into `u.magazyn`. Everything that can be checked
 // beforehand is checked before the first write: the settings, the key, the start program, every
 // path of the game folder, and that the number is higher than the one the store announces.
-// Chunks are cut by content, packed in parallel with bounded memory, and written only when the
-// store lacks them (temporary name, flushed, renamed). The descriptor is written last and
-// atomically, so the store never announces a release whose objects are missing. On failure
-// `blad` is set and the store's descriptor is untouched. Writes nothing to the log.
+// Then the store's lock is taken (waiting for another publisher to end). Chunks are cut by
+// content, packed in parallel with bounded memory, and written unless the store holds them with
+// bytes that check out (size, unpacking, digest); a damaged object is written again. Under the
+// lock, right before the descriptor is renamed into place, the number is checked once more; the
+// descriptor goes into the history and then, last and atomically, into place, so the store never
+// announces a release whose objects are missing. On failure `blad` is set and the store's
+// descriptor is untouched. Writes nothing to the log.
 WynikWydania wydaj(const UstawieniaWydania& u);
 
-// True when `adres` can stand as a base address in a descriptor: "https://" or "http://", a host,
-// ending in "/", no white space or control character. `blad` (may be null) says why not.
+// True when `adres` can stand as a base address in a descriptor and a client fetches from it:
+// "https://", or "http://" to a local host only (as the network client allows), a host, a valid
+// URL, ending in "/", no white space or control character. `blad` (may be null) says why not.
 bool adresDozwolony(const std::string& adres, std::string* blad);
+
+// The number the store folder `magazyn` announces now, 0 when it has no descriptor. Nothing with
+// `blad` set when its descriptor is not one `klucz` (read from `plikKlucza`) signed, unless
+// `wymusKlucz`, or when it is not lower than `numer`, unless `wymusNumer`.
+std::optional<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t numer,
+                                         const KluczPodpisu& klucz, const std::string& plikKlucza,
+                                         bool wymusNumer, bool wymusKlucz, std::string* blad);
+
+// Signs `w` with `klucz` (read from the file `plikKlucza`), checks that the text reads back as
+// `w`, keeps it in the history and writes it, last of all, as the store's descriptor, with the
+// folders flushed. The caller holds the store's lock. The text, or nothing with `blad` set.
+std::optional<std::string> ogloszWydanie(Magazyn& magazyn, const Wydanie& w,
+                                         const KluczPodpisu& klucz, const std::string& plikKlucza,
+                                         std::string* blad);
 
 }  // namespace zimbrel

@@ -77,12 +77,19 @@ TEST(WydawcaTest, PublishesWhatTheProjectsReadersAccept) {
     EXPECT_LT(w.obiekty, w.kawalki);
     EXPECT_EQ(w.noweObiekty, w.obiekty);
 
-    // Only finished objects are left, each where a client looks for it.
+    // Only finished objects are left, each where a client looks for it, and the publisher's own
+    // files: the lock, the key and the descriptor kept in the history.
+    std::set<std::string> historia = {"historia/.blokada", "historia/klucz-publiczny.txt",
+                                      "historia/wydanie-1.txt"};
     for (const auto& p : pliki(s.magazyn)) {
         EXPECT_EQ(p.find(".tmp"), std::string::npos) << p;
-        EXPECT_TRUE(p == "wydanie-mac.txt" || p.starts_with("k/") || p.starts_with("spis/")) << p;
+        EXPECT_TRUE(p == "wydanie-mac.txt" || p.starts_with("k/") || p.starts_with("spis/") ||
+                    historia.count(p))
+            << p;
     }
-    EXPECT_EQ(static_cast<std::int64_t>(pliki(s.magazyn).size()), w.obiekty + 1);
+    EXPECT_EQ(static_cast<std::int64_t>(pliki(s.magazyn).size()), w.obiekty + 1 + 3);
+    EXPECT_EQ(s.obiekt("historia/wydanie-1.txt"), *opis);
+    EXPECT_EQ(s.obiekt("historia/klucz-publiczny.txt"), s.klucz->publicznyHex() + "\n");
 }
 
 TEST(WydawcaTest, PublishingTheSameFolderAgainAddsNoObject) {
@@ -95,6 +102,7 @@ TEST(WydawcaTest, PublishingTheSameFolderAgainAddsNoObject) {
     EXPECT_EQ(drugie.noweObiekty, 0);
     EXPECT_EQ(drugie.noweBajty, 0);
     EXPECT_EQ(drugie.poprzedniNumer, 1);
+    przed.insert("historia/wydanie-2.txt");
     EXPECT_EQ(pliki(s.magazyn), przed);
     EXPECT_EQ(drugie.wydanie.spis, pierwsze.wydanie.spis);
     EXPECT_EQ(czytajWydanie(*s.obiekt("wydanie-mac.txt"), s.klucz->publiczny())->numer, 2);
@@ -152,7 +160,7 @@ TEST(WydawcaTest, RefusesBadInputBeforeWritingAnything) {
     ZlePrzypadek przypadki[] = {
         {"space",
          [](Stanowisko& s, UstawieniaWydania&) { zapiszPlik(s.gra + "/dane/moja mapa.bin", "m"); },
-         "\"dane/moja mapa.bin\" cannot be published"},
+         "\"dane/moja mapa.bin\": paths are 1 to 200 bytes"},
         {"non-ASCII",
          [](Stanowisko& s, UstawieniaWydania&) {
              zapiszPlik(s.gra +
@@ -163,7 +171,7 @@ TEST(WydawcaTest, RefusesBadInputBeforeWritingAnything) {
          "dane/\xc5\xbc"
          "aba.txt"},
         {"backslash", [](Stanowisko& s, UstawieniaWydania&) { zapiszPlik(s.gra + "/a\\b", "z"); },
-         "\"a\\b\" cannot be published"},
+         "\"a\\b\": paths are"},
         {"too long",
          [&](Stanowisko& s, UstawieniaWydania&) { zapiszPlik(s.gra + "/dane/" + dlugaNazwa, "z"); },
          "cannot be published"},
@@ -171,10 +179,10 @@ TEST(WydawcaTest, RefusesBadInputBeforeWritingAnything) {
          [](Stanowisko& s, UstawieniaWydania&) {
              ::symlink("mapa.bin", (s.gra + "/dane/link").c_str());
          },
-         "dane/link: is a symbolic link"},
+         "\"dane/link\": is a symbolic link"},
         {"pipe",
          [](Stanowisko& s, UstawieniaWydania&) { ::mkfifo((s.gra + "/dane/rura").c_str(), 0644); },
-         "dane/rura: is a named pipe"},
+         "\"dane/rura\": is a named pipe"},
         {"missing key", [](Stanowisko& s, UstawieniaWydania& u) { u.klucz = s.f / "brak.pem"; },
          "brak.pem: cannot open the key"},
         {"wrong kind of key",
@@ -251,7 +259,12 @@ TEST(WydawcaTest, TheNumberMustRiseUnlessForced) {
     w = wydaj(u);
     EXPECT_FALSE(w.ok());
     EXPECT_NE(w.blad.find("not a release signed with"), std::string::npos) << w.blad;
+    EXPECT_NE(w.blad.find("--wymus-klucz"), std::string::npos) << w.blad;
+    // Forcing the number does not force the key.
     u.wymusNumer = true;
+    EXPECT_FALSE(wydaj(u).ok());
+    u.wymusNumer = false;
+    u.wymusKlucz = true;
     EXPECT_TRUE(wydaj(u).ok());
 }
 

@@ -1,0 +1,120 @@
+#include "platform/klonowanie.h"
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace zimbrel::platforma {
+namespace {
+
+constexpr std::int64_t bufor = 1048576;
+
+// Clones `ile` bytes (whole blocks) from `zrodlo` at `z` to `cel` at `na`; false when the file
+// system cannot.
+bool klonuj(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int64_t ile) {
+    file_clone_range zakres{};
+    zakres.src_fd = zrodlo;
+    zakres.src_offset = static_cast<__u64>(z);
+    zakres.src_length = static_cast<__u64>(ile);
+    zakres.dest_offset = static_cast<__u64>(na);
+    return ::ioctl(cel, FICLONERANGE, &zakres) == 0;
+}
+
+// Copies inside the kernel. 1 when done, 0 when the kernel cannot copy between these files
+// (nothing was written then), -1 on an error or a short source, errno set.
+int kopiujWJadrze(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int64_t ile) {
+    loff_t wejscie = z, wyjscie = na;
+    bool cos = false;
+    while (ile > 0) {
+        ssize_t n = ::copy_file_range(zrodlo, &wejscie, cel, &wyjscie, static_cast<size_t>(ile), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && !cos &&
+            (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            return 0;
+        }
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // the source ended first
+            return -1;
+        }
+        cos = true;
+        ile -= n;
+    }
+    return 1;
+}
+
+bool kopiujPrzezBufor(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int64_t ile) {
+    std::vector<char> dane(static_cast<std::size_t>(std::min(ile, bufor)));
+    while (ile > 0) {
+        ssize_t n = ::pread(zrodlo, dane.data(), static_cast<std::size_t>(std::min(ile, bufor)),
+                            static_cast<off_t>(z));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        for (ssize_t zapisane = 0; zapisane < n;) {
+            ssize_t m =
+                ::pwrite(cel, dane.data() + zapisane, static_cast<std::size_t>(n - zapisane),
+                         static_cast<off_t>(na + zapisane));
+            if (m < 0 && errno == EINTR) continue;
+            if (m <= 0) {
+                if (m == 0) errno = EIO;
+                return false;
+            }
+            zapisane += m;
+        }
+        z += n;
+        na += n;
+        ile -= n;
+    }
+    return true;
+}
+
+// Copies without cloning: in the kernel when allowed and possible, else through a buffer.
+bool kopiuj(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int64_t ile,
+            const SposobyKopii& s) {
+    if (ile <= 0) return true;
+    if (s.wJadrze) {
+        int w = kopiujWJadrze(zrodlo, z, cel, na, ile);
+        if (w != 0) return w > 0;
+    }
+    if (s.przezBufor) return kopiujPrzezBufor(zrodlo, z, cel, na, ile);
+    errno = EOPNOTSUPP;
+    return false;
+}
+
+// The block size of the file system holding `cel`, or 0 when unknown.
+std::int64_t rozmiarBloku(int cel) {
+    struct stat s {};
+    if (::fstat(cel, &s) != 0 || s.st_blksize <= 0) return 0;
+    return s.st_blksize;
+}
+
+}  // namespace
+
+bool przeniesZakres(int zrodlo, std::int64_t zMiejsca, int cel, std::int64_t doMiejsca,
+                    std::int64_t ile, SposobyKopii sposoby) {
+    const std::int64_t blok = sposoby.klon ? rozmiarBloku(cel) : 0;
+    // Only the whole blocks of the target's stretch can be shared, and only when the source's
+    // bytes lie at the same place within their blocks.
+    if (blok > 0 && (zMiejsca - doMiejsca) % blok == 0) {
+        std::int64_t poczatek = (doMiejsca + blok - 1) / blok * blok;
+        std::int64_t koniec = (doMiejsca + ile) / blok * blok;
+        if (koniec > poczatek) {
+            std::int64_t przesuniecie = zMiejsca - doMiejsca;
+            if (klonuj(zrodlo, poczatek + przesuniecie, cel, poczatek, koniec - poczatek)) {
+                return kopiuj(zrodlo, zMiejsca, cel, doMiejsca, poczatek - doMiejsca, sposoby) &&
+                       kopiuj(zrodlo, koniec + przesuniecie, cel, koniec, doMiejsca + ile - koniec,
+                              sposoby);
+            }
+        }
+    }
+    return kopiuj(zrodlo, zMiejsca, cel, doMiejsca, ile, sposoby);
+}
+
+}  // namespace zimbrel::platforma

@@ -1,0 +1,33 @@
+// What the store keeps for its publishers only, in a folder no client asks for: every published
+// descriptor, the public key they verify with, and the lock that lets one publisher in at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/blokada.h"
+
+namespace zimbrel {
+
+inline constexpr char folderHistorii[] = "historia";
+// Held by a publisher, a pruning or a rollback for the whole of its run.
+inline constexpr char plikBlokadyMagazynu[] = "historia/.blokada";
+// The public key of the store's releases: 128 hexadecimal characters and a line end.
+inline constexpr char plikKluczaHistorii[] = "historia/klucz-publiczny.txt";
+
+// "historia/wydanie-" + `numer` + ".txt": the descriptor of release `numer` as it was published.
+std::string sciezkaHistorii(std::int64_t numer);
+
+// The numbers of the descriptors the history of store folder `magazyn` holds, lowest first.
+std::vector<std::int64_t> numeryHistorii(const std::string& magazyn);
+
+// Takes the store's exclusive lock, making the history folder when missing; waits while another
+// process holds it, calling `czeka` (may be empty) once when it has to. Nothing with `blad` set
+// when the lock file cannot be made or locked.
+std::optional<platforma::Blokada> zablokujMagazyn(const std::string& magazyn, std::string* blad,
+                                                  const std::function<void()>& czeka = {});
+
+}  // namespace zimbrel

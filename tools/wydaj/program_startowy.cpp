@@ -1,0 +1,57 @@
+#include "tools/wydaj/program_startowy.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "platform/sekcje.h"
+
+namespace zimbrel {
+namespace {
+
+// The text of the <string> that follows <key>`klucz`</key> in a property list, or nothing.
+std::optional<std::string> wartosc(std::string_view plist, std::string_view klucz) {
+    std::string k = "<key>" + std::string(klucz) + "</key>";
+    auto i = plist.find(k);
+    if (i == std::string_view::npos) return std::nullopt;
+    i = plist.find_first_not_of(" \t\r\n", i + k.size());
+    if (i == std::string_view::npos || plist.substr(i, 8) != "<string>") return std::nullopt;
+    auto koniec = plist.find("</string>", i + 8);
+    if (koniec == std::string_view::npos) return std::nullopt;
+    return std::string(plist.substr(i + 8, koniec - i - 8));
+}
+
+// What a file that is not an executable looks like, for the error text.
+const char* rodzajDanych(const std::string& dane) {
+    if (dane.starts_with("#!")) return "a script";
+    bool tekst = std::all_of(dane.begin(), dane.end(), [](unsigned char c) {
+        return c >= 0x20 || c == '\n' || c == '\r' || c == '\t';
+    });
+    return tekst ? "a text file" : "a data file";
+}
+
+}  // namespace
+
+bool programStartowy(const std::string& plik, const std::string& dane, std::string* blad) {
+    const std::string przed = plik + ": not the start program: ";
+    if (!dane.starts_with("\x7f"
+                          "ELF")) {
+        *blad = przed + "it is " + rodzajDanych(dane) + ", not an executable";
+        return false;
+    }
+    auto plist = platforma::sekcjaPliku(plik, ZIMBREL_SEKCJA_PLIST);
+    if (!plist) {
+        *blad = przed + "an executable without the start program's property list (section " +
+                ZIMBREL_SEKCJA_PLIST + "), such as the game or another program";
+        return false;
+    }
+    auto id = wartosc(*plist, "CFBundleIdentifier");
+    if (id != ZIMBREL_IDENTYFIKATOR_PAKIETU) {
+        *blad = przed + "the executable of the application \"" + id.value_or("") +
+                "\", not the start program's \"" + ZIMBREL_IDENTYFIKATOR_PAKIETU + "\"";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zimbrel

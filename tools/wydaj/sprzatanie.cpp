@@ -1,0 +1,182 @@
+#include "tools/wydaj/sprzatanie.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "release/spis.h"
+#include "release/uklad_magazynu.h"
+#include "shared/hex.h"
+#include "shared/zwalniacz.h"
+#include "tools/wydaj/historia.h"
+#include "tools/wydaj/magazyn.h"
+#include "tools/wydaj/obiekt_magazynu.h"
+#include "tools/wydaj/sprawdzanie.h"
+
+namespace zimbrel {
+namespace {
+
+// The names in the folder `folder`; empty when it cannot be read.
+std::vector<std::string> nazwy(const std::string& folder) {
+    std::vector<std::string> wynik;
+    Uchwyt<DIR, closedir> d(::opendir(folder.c_str()));
+    if (!d) return wynik;
+    while (dirent* w = ::readdir(d.get())) {
+        std::string n = w->d_name;
+        if (n != "." && n != "..") wynik.push_back(std::move(n));
+    }
+    std::sort(wynik.begin(), wynik.end());
+    return wynik;
+}
+
+// The release descriptor at the store's path `plik`, read with `klucz`; nothing when it does not.
+std::optional<Wydanie> wczytajOpis(const std::string& magazyn, const std::string& plik,
+                                   const KluczWydania& klucz) {
+    std::string blad;
+    auto dane = czytajZMagazynu(magazyn, plik, najwiecejWydania, &blad);
+    if (!dane) return std::nullopt;
+    return czytajWydanie(*dane, klucz);
+}
+
+// The public key the history keeps; nothing with `blad` set when it does not read.
+std::optional<KluczWydania> kluczHistorii(const std::string& magazyn, std::string* blad) {
+    auto tekst = czytajZMagazynu(magazyn, plikKluczaHistorii, 1024, blad);
+    if (!tekst) return std::nullopt;
+    while (!tekst->empty() && (tekst->back() == '\n' || tekst->back() == '\r')) tekst->pop_back();
+    auto bajty = zHex(*tekst, 64);
+    if (!bajty) {
+        *blad = std::string(plikKluczaHistorii) + ": not a public key";
+        return std::nullopt;
+    }
+    KluczWydania k;
+    std::copy(bajty->begin(), bajty->end(), k.begin());
+    return k;
+}
+
+// Adds every store path that `w` needs to `potrzebne`. False with `blad` set when its manifest
+// does not read and check out.
+bool dodajPotrzebne(const std::string& magazyn, const Wydanie& w, std::set<std::string>& potrzebne,
+                    std::string* blad) {
+    std::string spis = sciezkaSpisu(w.spis, w.spisSpakowany);
+    potrzebne.insert(spis);
+    potrzebne.insert(sciezkaKawalka(w.launcher));
+    auto tekst = czytajObiekt(magazyn, spis, w.spisIle, w.spisSpakowany, w.spis, blad);
+    std::optional<Spis> s;
+    if (tekst) s = czytajSpis(*tekst);
+    if (!s) {
+        if (tekst) *blad = spis + ": not a valid manifest";
+        *blad = "release " + std::to_string(w.numer) + ": " + *blad;
+        return false;
+    }
+    for (const auto& [sciezka, p] : *s)
+        for (const auto& k : p.kawalki) potrzebne.insert(sciezkaKawalka(k));
+    return true;
+}
+
+}  // namespace
+
+WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw, bool proba) {
+    WynikSprzatania wynik;
+    Magazyn magazyn(magazynWejscie);
+    const std::string& folder = magazyn.folder();
+    const std::string nicUsuniete = "; nothing was removed";
+    auto blokada = zablokujMagazyn(folder, &wynik.blad);
+    if (!blokada) return wynik;
+
+    // Everything below is decided from what the store holds now, under the lock.
+    auto klucz = kluczHistorii(folder, &wynik.blad);
+    if (!klucz) {
+        wynik.blad += nicUsuniete;
+        return wynik;
+    }
+    auto obecne = wczytajOpis(folder, plikWydania, *klucz);
+    if (!obecne) {
+        wynik.blad = std::string(plikWydania) + ": missing, or not signed with the history's key" +
+                     nicUsuniete;
+        return wynik;
+    }
+    std::set<std::string> potrzebne;
+    if (!dodajPotrzebne(folder, *obecne, potrzebne, &wynik.blad)) {
+        wynik.blad += nicUsuniete;
+        return wynik;
+    }
+    wynik.zachowane.push_back(obecne->numer);
+    std::set<std::string> historia{sciezkaHistorii(obecne->numer)};
+    auto numery = numeryHistorii(folder);
+    for (auto i = numery.rbegin(); i != numery.rend(); ++i) {
+        if (*i == obecne->numer) continue;
+        if (static_cast<std::int64_t>(wynik.zachowane.size()) > zostaw) break;
+        // A history descriptor that no longer reads (another key) names nothing to keep.
+        auto w = wczytajOpis(folder, sciezkaHistorii(*i), *klucz);
+        if (!w || w->numer != *i) continue;
+        if (!dodajPotrzebne(folder, *w, potrzebne, &wynik.blad)) {
+            wynik.blad += nicUsuniete;
+            return wynik;
+        }
+        wynik.zachowane.push_back(*i);
+        historia.insert(sciezkaHistorii(*i));
+    }
+
+    // The files of the store that no kept release names, from a fresh scan.
+    std::vector<std::pair<std::string, int>> zbedne;  // path, and 0 chunk, 1 manifest, 2 history
+    for (const auto& d : nazwy(folder + "/k"))
+        for (const auto& n : nazwy(folder + "/k/" + d)) zbedne.emplace_back("k/" + d + "/" + n, 0);
+    for (const auto& n : nazwy(folder + "/spis")) zbedne.emplace_back("spis/" + n, 1);
+    for (auto n : numery) zbedne.emplace_back(sciezkaHistorii(n), 2);
+    for (const auto& [sciezka, rodzaj] : zbedne) {
+        if (potrzebne.count(sciezka) || historia.count(sciezka)) continue;
+        auto ile = magazyn.rozmiar(sciezka);
+        if (!ile) continue;  // not a regular file: not ours to remove
+        if (!proba && !magazyn.usun(sciezka, &wynik.blad)) return wynik;
+        wynik.usuniete.push_back(sciezka);
+        wynik.bajty += *ile;
+        (rodzaj == 0 ? wynik.obiekty : rodzaj == 1 ? wynik.spisy : wynik.opisy) += 1;
+    }
+    if (!proba) magazyn.utrwalFoldery(&wynik.blad);
+    return wynik;
+}
+
+WynikWydania przywroc(const UstawieniaPrzywrocenia& u) {
+    WynikWydania wynik;
+    if (u.z < 1 || u.numer < 1) {
+        wynik.blad = "release numbers must be at least 1";
+        return wynik;
+    }
+    auto klucz = KluczPodpisu::wczytaj(u.klucz, &wynik.blad);
+    if (!klucz) return wynik;
+    Magazyn magazyn(u.magazyn);
+    const std::string& folder = magazyn.folder();
+    auto blokada = zablokujMagazyn(folder, &wynik.blad);
+    if (!blokada) return wynik;
+
+    std::string plik = sciezkaHistorii(u.z);
+    auto stare = sprawdzPlikWydania(folder, plik, klucz->publiczny());
+    if (!stare.ok()) {
+        wynik.blad =
+            "release " + std::to_string(u.z) + " cannot be published again: " + stare.bledy.front();
+        if (stare.bledy.size() > 1)
+            wynik.blad += " (and " + std::to_string(stare.bledy.size() - 1) + " more problems)";
+        return wynik;
+    }
+    auto poprzedni = sprawdzNumer(folder, u.numer, *klucz, u.klucz, false, false, &wynik.blad);
+    if (!poprzedni) return wynik;
+    Wydanie w = *stare.wydanie;
+    w.numer = u.numer;
+    if (auto obecne = wczytajOpis(folder, plikWydania, klucz->publiczny()))
+        w.adresy = obecne->adresy;
+    auto opis = ogloszWydanie(magazyn, w, *klucz, u.klucz, &wynik.blad);
+    if (!opis) return wynik;
+    wynik.wydanie = w;
+    wynik.tekstWydania = std::move(*opis);
+    wynik.poprzedniNumer = *poprzedni;
+    if (stare.spis) {
+        wynik.pliki = static_cast<std::int64_t>(stare.spis->size());
+        wynik.bajty = stare.bajty;
+    }
+    return wynik;
+}
+
+}  // namespace zimbrel
