@@ -7,7 +7,8 @@ set -euo pipefail
 budowa=$(cd "${1:-build}" && pwd)
 mib=${2:-1024}
 klucz="$budowa/klucz-deweloperski.pem"
-for p in "$budowa/zimbrel-wydaj" "$budowa/zimbrel-aktualizuj" "$klucz"; do
+program="$budowa/Zimbrel.app/Contents/MacOS/Zimbrel"
+for p in "$budowa/zimbrel-wydaj" "$budowa/zimbrel-aktualizuj" "$klucz" "$program"; do
   [ -e "$p" ] || { echo "pamiec.sh: $p is missing; build the targets first" >&2; exit 1; }
 done
 
@@ -22,8 +23,7 @@ trap sprzataj EXIT
 
 mkdir -p "$tmp/gra/data" "$tmp/magazyn" "$tmp/dane" "$tmp/nginx/logs"
 head -c "$((mib * 1048576))" /dev/urandom >"$tmp/gra/data/duzy.pak"
-echo "program" >"$tmp/Zimbrel"
-"$budowa/zimbrel-wydaj" wydaj --klucz "$klucz" --gra "$tmp/gra" --program "$tmp/Zimbrel" \
+"$budowa/zimbrel-wydaj" wydaj --klucz "$klucz" --gra "$tmp/gra" --program "$program" \
   --numer 1 --poziom 1 "$tmp/magazyn" >/dev/null
 
 cat >"$tmp/nginx/nginx.conf" <<KONIEC
