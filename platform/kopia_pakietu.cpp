@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/klonowanie.h"
 #include "shared/deskryptor.h"
 #include "shared/zwalniacz.h"
 
@@ -52,37 +53,6 @@ bool kopiujAtrybuty(int z, int c) {
     return true;
 }
 
-// Writes the whole content of `z` to `c` from their current offsets.
-bool kopiujTresc(int z, int c) {
-    for (;;) {
-        ssize_t n = ::copy_file_range(z, nullptr, c, nullptr, std::size_t{1} << 30, 0);
-        if (n == 0) return true;
-        if (n > 0) continue;
-        if (errno == EINTR) continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-            return false;
-        }
-        break;  // this pair of file systems cannot: plain reads and writes from here on
-    }
-    std::vector<char> bufor(std::size_t{1} << 20);
-    for (;;) {
-        ssize_t n = ::read(z, bufor.data(), bufor.size());
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        for (ssize_t zapisane = 0; zapisane < n;) {
-            ssize_t w = ::write(c, bufor.data() + zapisane, static_cast<std::size_t>(n - zapisane));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            zapisane += w;
-        }
-    }
-}
-
 bool kopiujElement(const std::string& z, const std::string& c);
 
 // A regular file: content, attributes, permission bits, flushed, then its times.
@@ -93,7 +63,8 @@ bool kopiujPlik(const std::string& z, const std::string& c, const struct stat& s
         ::open(c.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!wyjscie.otwarty()) return false;
     const struct timespec czasy[2] = {st.st_atim, st.st_mtim};
-    return kopiujTresc(wejscie.fd(), wyjscie.fd()) && kopiujAtrybuty(wejscie.fd(), wyjscie.fd()) &&
+    return przeniesZakres(wejscie.fd(), 0, wyjscie.fd(), 0, st.st_size) &&
+           kopiujAtrybuty(wejscie.fd(), wyjscie.fd()) &&
            ::fchmod(wyjscie.fd(), st.st_mode & 07777) == 0 && ::fsync(wyjscie.fd()) == 0 &&
            ::futimens(wyjscie.fd(), czasy) == 0;
 }

@@ -1,14 +1,13 @@
 // The start program on a real desktop, end to end: one instance per data folder, starts by the
 // game, the installation into a folder it cannot write, and how it watches the game it started.
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "tests/e2e/stanowisko.h"
+#include "tests/platforma/klient_x.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/montowanie.h"
 
@@ -17,45 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testy;
-
-// A plain window of another program covering the screen's top left, kept while it lives.
-class OknoInne {
-  public:
-    explicit OknoInne(const std::string& ekran) : c_(xcb_connect(ekran.c_str(), nullptr)) {
-        if (xcb_connection_has_error(c_)) return;
-        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        id = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, s->root, 0, 0, 1000, 700, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_map_window(c_, id);
-        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-    ~OknoInne() { xcb_disconnect(c_); }
-    OknoInne(const OknoInne&) = delete;
-    OknoInne& operator=(const OknoInne&) = delete;
-
-    std::uint32_t id = 0;
-
-  private:
-    xcb_connection_t* c_;
-};
-
-// True when the window `okno` on `ekran` carries an icon (_NET_WM_ICON).
-bool maIkone(const std::string& ekran, std::uint32_t okno) {
-    xcb_connection_t* c = xcb_connect(ekran.c_str(), nullptr);
-    const char* nazwa = "_NET_WM_ICON";
-    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(nazwa), nazwa), nullptr);
-    bool jest = false;
-    if (a && a->atom != XCB_ATOM_NONE) {
-        auto* w = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, okno, a->atom, XCB_ATOM_CARDINAL, 0, 2), nullptr);
-        jest = w && xcb_get_property_value_length(w) > 0;
-        free(w);
-    }
-    free(a);
-    xcb_disconnect(c);
-    return jest;
-}
 
 class Pulpit : public StartE2e {
   protected:
@@ -121,8 +81,11 @@ TEST_F(Pulpit, SecondStartBringsTheRunningWindowToTheFront) {
     const auto o = opcje(usterki.adres() + "aktualizacje/");
     Proces& pierwszy = uruchom(o);
     ASSERT_TRUE(czekajNaLog("okno: Can't reach the server", dlugo));
-    OknoInne inne(x.ekran());
-    ASSERT_NE(inne.id, 0u);
+    // A window of another program, now in front.
+    KlientX inny(x.ekran());
+    ASSERT_TRUE(inny.dziala());
+    inny.okno(1000, std::nullopt, true);
+    inny.czekaj();
     ASSERT_NE(przedniWlasciciel(), pierwszy.pid());
 
     Proces& drugi = uruchom(o);
@@ -133,7 +96,8 @@ TEST_F(Pulpit, SecondStartBringsTheRunningWindowToTheFront) {
     // The icon comes after the window's first appearance, but it comes.
     const auto okna = platforma::oknaNaEkranie(x.ekran());
     ASSERT_FALSE(okna.empty());
-    EXPECT_TRUE(czekaj([&] { return maIkone(x.ekran(), okna.front().id); }, 20s));
+    EXPECT_TRUE(
+        czekaj([&] { return inny.dlugoscWlasnosci(okna.front().id, "_NET_WM_ICON") > 0; }, 20s));
 }
 
 // The game opens the start program again with "--z-gry" and ends: the new instance waits for

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -51,6 +52,16 @@ inline void kopiujDrzewo(const std::string& z, const std::string& na, bool czasy
             if (czasy) fs::last_write_time(cel, fs::last_write_time(w.path()));
         }
     }
+}
+
+// The environment entries that load the crash tests' preloaded counter (libzimbrel_zabojca) into
+// a program of this build, next to the sanitizers' own options.
+inline std::vector<std::string> srodowiskoZabojcy() {
+    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + a;
+    return {
+        "LD_PRELOAD=" + std::string(ZIMBREL_BUDOWA) + "/tests/niezawodnosc/libzimbrel_zabojca.so",
+        asan};
 }
 
 // The update driver of this build as a child process, stdout to a file, stderr discarded;

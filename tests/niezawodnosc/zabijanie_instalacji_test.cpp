@@ -32,11 +32,7 @@ void kopiuj(const std::string& z, const std::string& na) {
 // The wait status of one run of the installer, killed before its `przed`-th file call (0: not).
 int zainstaluj(const std::string& pakiet, const std::string& aplikacje, long przed,
                const std::string& licznik = {}) {
-    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + a;
-    std::vector<std::string> zmiany{
-        "LD_PRELOAD=" + std::string(ZIMBREL_BUDOWA) + "/tests/niezawodnosc/libzimbrel_zabojca.so",
-        asan};
+    std::vector<std::string> zmiany = srodowiskoZabojcy();
     if (przed > 0) zmiany.push_back("ZIMBREL_ZABIJ_PRZED=" + std::to_string(przed));
     if (!licznik.empty()) zmiany.push_back("ZIMBREL_ZABIJ_LICZ=" + licznik);
     Uruchomienie u;

@@ -73,10 +73,7 @@ TEST_F(Zabijanie, KilledAnywhereTheGameIsOldOrNewAndTheNextRunCompletes) {
     std::string licznik = w.tmp / "licznik";
     std::string wzorzec = w.tmp / "pomiar";
     kopiujDrzewo(w.wzor, wzorzec, true);
-    std::string zabojca = std::string(ZIMBREL_BUDOWA) + "/tests/niezawodnosc/libzimbrel_zabojca.so";
-    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + a;
-    std::vector<std::string> srodowisko = {"LD_PRELOAD=" + zabojca, asan};
+    const std::vector<std::string> srodowisko = srodowiskoZabojcy();
 
     // An unkilled run measures the whole update: its duration and its file calls.
     std::vector<std::string> liczace = srodowisko;
