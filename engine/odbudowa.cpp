@@ -18,11 +18,11 @@
 #include "engine/planowanie.h"
 #include "engine/pula.h"
 #include "engine/rownolegle.h"
+#include "engine/skrot_kopii.h"
 #include "engine/umieszczanie.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
-#include "shared/skrot.h"
 
 namespace zimbrel {
 namespace {
@@ -239,7 +239,7 @@ struct Sprawdzenie {
 // Verifies one copy and gives it its permission bits; then takes its fingerprint, that of the
 // bytes just checked, so that a later change of the file shows. False when the digest differs.
 bool sprawdzSkrot(const Odbudowa& o, const Kopie::Kopia& kopia, Sprawdzenie& w) {
-    if (skrotPliku(kopia.plik, &o.siec) != o.mapa.at(kopia.sciezka).sha) return false;
+    if (skrotKopii(kopia.uchwyt.fd(), &o.siec) != o.mapa.at(kopia.sciezka).sha) return false;
     ::fchmod(kopia.uchwyt.fd(), trybPliku(kopia.sciezka));
     w.slad = sladPliku(kopia.uchwyt.fd());
     return true;

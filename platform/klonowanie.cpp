@@ -1,5 +1,6 @@
 #include "platform/klonowanie.h"
 
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,10 +10,14 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/bezposrednio.h"
+
 namespace zimbrel::platforma {
 namespace {
 
 constexpr std::int64_t bufor = 1048576;
+// The smallest aligned middle worth a second descriptor and direct writes.
+constexpr std::int64_t najmniejBezposrednio = 8 * bufor;
 
 // Clones `ile` bytes (whole blocks) from `zrodlo` at `z` to `cel` at `na`; false when the file
 // system cannot.
@@ -75,10 +80,74 @@ bool kopiujPrzezBufor(int zrodlo, std::int64_t z, int cel, std::int64_t na, std:
     return true;
 }
 
-// Copies without cloning: in the kernel when allowed and possible, else through a buffer.
+// Reads exactly `ile` bytes at `z`; false (errno set) on an error or when the file ends first.
+bool czytajDokladnie(int zrodlo, unsigned char* dane, std::int64_t ile, std::int64_t z) {
+    while (ile > 0) {
+        ssize_t n = ::pread(zrodlo, dane, static_cast<std::size_t>(ile), static_cast<off_t>(z));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        dane += n;
+        z += n;
+        ile -= n;
+    }
+    return true;
+}
+
+bool kopiuj(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int64_t ile,
+            const SposobyKopii& s);
+
+// Copies through a buffer, the aligned middle of the target's stretch with direct writes. 1
+// when done, 0 when the stretch is too short or the file system refuses direct writes (nothing
+// was written then), -1 on an error or a short source, errno set.
+int kopiujBezposrednio(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int64_t ile,
+                       SposobyKopii s) {
+    const std::int64_t wyrownanie = wyrownanieBezposrednie(cel);
+    if (wyrownanie <= 0 || bufor % wyrownanie != 0) return 0;
+    const std::int64_t poczatek = (na + wyrownanie - 1) / wyrownanie * wyrownanie;
+    const std::int64_t koniec = (na + ile) / wyrownanie * wyrownanie;
+    if (koniec - poczatek < najmniejBezposrednio) return 0;
+    Deskryptor bezposredni = otworzBezposrednio(cel, O_WRONLY);
+    BuforBezposredni dane = bezposredni.otwarty() ? buforBezposredni(wyrownanie, bufor) : nullptr;
+    if (!dane) return 0;
+    for (std::int64_t o = poczatek; o < koniec;) {
+        const std::int64_t n = std::min(bufor, koniec - o);
+        if (!czytajDokladnie(zrodlo, dane.get(), n, z + (o - na))) return -1;
+        ssize_t m;
+        do {
+            m = ::pwrite(bezposredni.fd(), dane.get(), static_cast<std::size_t>(n),
+                         static_cast<off_t>(o));
+        } while (m < 0 && errno == EINTR);
+        if (m < 0 && errno == EINVAL && o == poczatek) return 0;
+        if (m <= 0) {
+            if (m == 0) errno = EIO;
+            return -1;
+        }
+        // A short direct write leaves its rest to the cache.
+        if (m < n && ::pwrite(cel, dane.get() + m, static_cast<std::size_t>(n - m),
+                              static_cast<off_t>(o + m)) != n - m) {
+            return -1;
+        }
+        o += n;
+    }
+    s.bezposrednio = false;
+    return kopiuj(zrodlo, z, cel, na, poczatek - na, s) &&
+                   kopiuj(zrodlo, z + (koniec - na), cel, koniec, na + ile - koniec, s)
+               ? 1
+               : -1;
+}
+
+// Copies without cloning: the aligned middle of a long stretch straight to the disk, the rest
+// in the kernel when allowed and possible, else through a buffer.
 bool kopiuj(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int64_t ile,
             const SposobyKopii& s) {
     if (ile <= 0) return true;
+    if (s.bezposrednio) {
+        int w = kopiujBezposrednio(zrodlo, z, cel, na, ile, s);
+        if (w != 0) return w > 0;
+    }
     if (s.wJadrze) {
         int w = kopiujWJadrze(zrodlo, z, cel, na, ile);
         if (w != 0) return w > 0;
