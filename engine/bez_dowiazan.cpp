@@ -66,6 +66,14 @@ Deskryptor otworzFolder(const std::string& gra, std::string_view folder, bool tw
     return d;
 }
 
+int OstatniFolder::otworz(const std::string& gra, std::string_view folder, bool tworz,
+                          const Zastepowalny& zastap) {
+    if (d_.otwarty() && folder == folder_) return d_.fd();
+    d_ = otworzFolder(gra, folder, tworz, zastap);
+    folder_ = folder;
+    return d_.fd();
+}
+
 bool usunWpis(int folder, const std::string& nazwa) {
     struct stat s {};
     if (::fstatat(folder, nazwa.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;

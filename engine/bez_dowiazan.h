@@ -21,6 +21,22 @@ using Zastepowalny = std::function<bool(const std::string&)>;
 Deskryptor otworzFolder(const std::string& gra, std::string_view folder, bool tworz,
                         const Zastepowalny& zastap = {});
 
+// The folder reached last by otworzFolder, kept open for the next path in the same folder: the
+// files of one folder follow one another in manifest order. Valid while nothing removes or
+// replaces that folder; `zapomnij` after anything that may.
+class OstatniFolder {
+  public:
+    // The descriptor of `gra` + `folder` as otworzFolder gives it, or -1 with errno set; owned
+    // here and valid until the next call.
+    int otworz(const std::string& gra, std::string_view folder, bool tworz,
+               const Zastepowalny& zastap = {});
+    void zapomnij() { d_.zamknij(); }
+
+  private:
+    std::string folder_;
+    Deskryptor d_;
+};
+
 // Removes the entry `nazwa` of the folder `folder`, whatever it is; a folder with all it holds.
 // Links are removed, never followed. True when nothing is left there.
 bool usunWpis(int folder, const std::string& nazwa);

@@ -158,6 +158,7 @@ struct Kopie {
     // Chunks recorded but not yet placed, and the previous versions they may come from.
     std::vector<Umieszczenie> doUmieszczenia;
     std::vector<Deskryptor> stare;
+    OstatniFolder folder;  // of the copy made last
 };
 
 // Previous versions held open at once while their chunks wait to be placed.
@@ -184,9 +185,9 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, std::vector<s
     // The copy's folders are reached without following a link; a leftover of the rebuild's own
     // naming that stands where one must be gives way.
     std::string nowy = sciezkaKopii(sciezka, zajety);
-    Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(nowy), true,
+    int nad = kopie.folder.otworz(o.gra, folderNadrzedny(nowy), true,
                                   [&o](const std::string& n) { return wlasnaNazwa(o, n); });
-    Deskryptor plikNowy = nad.otwarty() ? otworzKopie(nad.fd(), nazwaPliku(nowy)) : Deskryptor();
+    Deskryptor plikNowy = nad >= 0 ? otworzKopie(nad, nazwaPliku(nowy)) : Deskryptor();
     if (!plikNowy.otwarty()) {
         loguj("nie można utworzyć " + sciezka + ", błąd " + std::to_string(errno));
         return Stan::bladPlikow;
@@ -314,12 +315,12 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
     return sprawdzKopie(o, kopie, rozmiar);
 }
 
-// Moves `z` (relative) over `na` in the same folder, reaching that folder without following a
-// link. False with errno set when the folder or the rename fails.
-bool przesun(const std::string& gra, const std::string& z, const std::string& na) {
-    Deskryptor nad = otworzFolder(gra, folderNadrzedny(na), false);
-    return nad.otwarty() &&
-           ::renameat(nad.fd(), nazwaPliku(z).c_str(), nad.fd(), nazwaPliku(na).c_str()) == 0;
+// Moves `z` (relative) over `na` in the same folder, reaching that folder through `folder`
+// without following a link. False with errno set when the folder or the rename fails.
+bool przesun(const std::string& gra, const std::string& z, const std::string& na,
+             OstatniFolder& folder) {
+    int nad = folder.otworz(gra, folderNadrzedny(na), false);
+    return nad >= 0 && ::renameat(nad, nazwaPliku(z).c_str(), nad, nazwaPliku(na).c_str()) == 0;
 }
 
 // Moves every checked copy into place after deleting ".stan": first each stand-in folder over
@@ -333,14 +334,19 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
     for (const auto& zajety : zajete) {
         Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(zajety), false);
         if (nad.otwarty()) ::unlinkat(nad.fd(), nazwaPliku(zajety).c_str(), 0);
-        if (!przesun(o.gra, zajety + ".nowy", zajety)) {
+        OstatniFolder tutaj;
+        if (!przesun(o.gra, zajety + ".nowy", zajety, tutaj)) {
             loguj("nie można podmienić " + zajety + ", błąd " + std::to_string(errno));
             return Stan::bladPlikow;
         }
     }
+    OstatniFolder ostatni;
     for (const auto& sciezka : o.doPobrania) {
-        if (folder(o.gra + sciezka)) zwolnijFolder(o, sciezka);
-        if (!przesun(o.gra, sciezka + ".nowy", sciezka)) {
+        if (folder(o.gra + sciezka)) {
+            ostatni.zapomnij();
+            zwolnijFolder(o, sciezka);
+        }
+        if (!przesun(o.gra, sciezka + ".nowy", sciezka, ostatni)) {
             loguj("nie można podmienić " + sciezka + ", błąd " + std::to_string(errno));
             return Stan::bladPlikow;
         }
@@ -364,18 +370,19 @@ std::set<std::pair<dev_t, ino_t>> plikiCelu(const Odbudowa& o) {
 // folders stay.
 void usunUpuszczone(const Odbudowa& o) {
     std::optional<std::set<std::pair<dev_t, ino_t>>> cel;
+    OstatniFolder ostatni;
     for (const auto& [sciezka, plik] : o.stary) {
         if (o.mapa.contains(sciezka)) continue;
         if (!cel) cel = plikiCelu(o);
-        Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(sciezka), false);
-        if (!nad.otwarty()) continue;
+        int nad = ostatni.otworz(o.gra, folderNadrzedny(sciezka), false);
+        if (nad < 0) continue;
         std::string nazwa = nazwaPliku(sciezka);
         struct stat s {};
-        bool jest = ::fstatat(nad.fd(), nazwa.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0;
+        bool jest = ::fstatat(nad, nazwa.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0;
         if (jest && !S_ISDIR(s.st_mode) && !cel->contains({s.st_dev, s.st_ino})) {
-            ::unlinkat(nad.fd(), nazwa.c_str(), 0);
+            ::unlinkat(nad, nazwa.c_str(), 0);
         }
-        usunWpis(nad.fd(), nazwa + ".nowy");
+        usunWpis(nad, nazwa + ".nowy");
     }
 }
 

@@ -13,8 +13,7 @@ std::int64_t wyrownanieBezposrednie(int uchwyt) {
 #ifdef STATX_DIOALIGN
     struct statx s {};
     if (::statx(uchwyt, "", AT_EMPTY_PATH, STATX_DIOALIGN, &s) != 0 ||
-        !(s.stx_mask & STATX_DIOALIGN) || s.stx_dio_mem_align == 0 ||
-        s.stx_dio_offset_align == 0) {
+        !(s.stx_mask & STATX_DIOALIGN) || s.stx_dio_mem_align == 0 || s.stx_dio_offset_align == 0) {
         return 0;
     }
     const std::int64_t strona = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;

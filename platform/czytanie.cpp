@@ -61,7 +61,7 @@ bool przezPamiec(int uchwyt, const std::function<bool(std::span<const unsigned c
 // end or an error.
 struct Kolejka {
     static constexpr ssize_t pusty = -2;
-    int uchwyt;     // read through the cache where an offset is not aligned
+    int uchwyt;  // read through the cache where an offset is not aligned
     int bezposredni;
     std::int64_t wyrownanie;
     BuforBezposredni bufory[2];
@@ -103,8 +103,8 @@ void* czytajBloki(void* dane) {
 
 // Reads the file straight from the disk on a second thread; nothing when that cannot start
 // (no direct access, no memory, no thread, or the first read refused), before any piece.
-std::optional<bool> bezposrednio(int uchwyt,
-                                 const std::function<bool(std::span<const unsigned char>)>& kawalek) {
+std::optional<bool> bezposrednio(
+    int uchwyt, const std::function<bool(std::span<const unsigned char>)>& kawalek) {
     const std::int64_t wyrownanie = wyrownanieBezposrednie(uchwyt);
     if (wyrownanie <= 0 || blok % wyrownanie != 0) return std::nullopt;
     Deskryptor bezposredni = otworzBezposrednio(uchwyt, O_RDONLY);

@@ -36,6 +36,12 @@ def med(przebiegi, p, n, pole):
     return statistics.median(r[pole] for r in przebiegi[(p, n)])
 
 
+def rozstep(przebiegi, p, n):
+    """The lowest and highest time + sync over the runs, as text: the noise between runs."""
+    czasy = [r["ss"] for r in przebiegi[(p, n)]]
+    return f"{min(czasy):.2f}–{max(czasy):.2f}"
+
+
 def szczyt(przebiegi, p, n):
     """The highest peak resident set over the runs, in MiB."""
     return max(r["rss"] for r in przebiegi[(p, n)]) / 1024
@@ -71,27 +77,29 @@ def instalacja(P, W):
          "--parallel-max 8`, plus `openssl dgst -sha256` over the installed files. “+ sync” "
          "counts the time until the written data is on disk (Zimbrel syncs each file itself; "
          "the peers leave it to the kernel).", "",
-         "| tool | median s | median s + sync | peak MiB | bytes fetched | Zimbrel ÷ tool | "
-         "Zimbrel ÷ tool, + sync |",
-         "|---|---:|---:|---:|---:|---:|---:|"]
+         "| tool | median s | median s + sync | runs' range s + sync | peak MiB | bytes fetched "
+         "| Zimbrel ÷ tool | Zimbrel ÷ tool, + sync |",
+         "|---|---:|---:|---:|---:|---:|---:|---:|"]
     rzad = [("Zimbrel", "zimbrel"), ("casync extract", "casync"), ("rsync (daemon)", "rsync")]
     for etykieta, n in rzad:
         s, ss = med(P, "instalacja", n, "s"), med(P, "instalacja", n, "ss")
         b = rsync_b if n == "rsync" else med(P, "instalacja", n, "b")
-        w.append(f"| {etykieta} | {s:.2f} | {ss:.2f} | {szczyt(P, 'instalacja', n):.0f} | {mb(b)} "
+        w.append(f"| {etykieta} | {s:.2f} | {ss:.2f} | {rozstep(P, 'instalacja', n)} "
+                 f"| {szczyt(P, 'instalacja', n):.0f} | {mb(b)} "
                  f"| {stosunek(z, s)} | {stosunek(zs, ss)} |")
-    w.append(f"| limit: curl {curl:.2f} s + openssl {ossl:.2f} s | {granica:.2f} | {granicas:.2f} "
+    w.append(f"| limit: curl {curl:.2f} s + openssl {ossl:.2f} s | {granica:.2f} | {granicas:.2f} | "
              f"| {max(szczyt(P, 'instalacja', 'curl'), szczyt(P, 'instalacja', 'openssl')):.0f} "
              f"| {mb(pak)} | {stosunek(z, granica)} | {stosunek(zs, granicas)} |")
-    cs, rs = med(P, "instalacja", "casync", "s"), med(P, "instalacja", "rsync", "s")
+    cs, rs = med(P, "instalacja", "casync", "ss"), med(P, "instalacja", "rsync", "ss")
     w += ["", f"Targets: within 1.15× of the limit: {stosunek(z, granica)} {ocena(z <= 1.15 * granica)}; "
-          f"faster than casync: {ocena(z < cs)}; faster than rsync: {ocena(z < rs)}.", ""]
+          f"faster than casync, + sync: {ocena(zs < cs)}; faster than rsync, + sync: "
+          f"{ocena(zs < rs)}.", ""]
     return w
 
 
 def aktualizacja(P, W):
     """Case 2: update after the patch."""
-    z = med(P, "aktualizacja", "zimbrel", "s")
+    zs = med(P, "aktualizacja", "zimbrel", "ss")
     nowe = W["aktualizacja"]["nowe-kawalki"][0]
     obiektow = W["aktualizacja"]["nowych-obiektow"][0]
     spis = W["aktualizacja"]["spis"][0]
@@ -102,9 +110,9 @@ def aktualizacja(P, W):
          "the large file, 1 KiB inserted 4 KiB into one medium file, 50 small files added, 50 "
          "removed. Bytes are nginx's `$body_bytes_sent` over the run (for rsync its own “Total "
          "bytes received”). zsync updates the large file alone.", "",
-         "| tool | median s | median s + sync | peak MiB | bytes fetched | Zimbrel ÷ tool, time "
-         "| Zimbrel ÷ tool, bytes |",
-         "|---|---:|---:|---:|---:|---:|---:|"]
+         "| tool | median s | median s + sync | runs' range s + sync | peak MiB | bytes fetched "
+         "| Zimbrel ÷ tool, time + sync | Zimbrel ÷ tool, bytes |",
+         "|---|---:|---:|---:|---:|---:|---:|---:|"]
     rzad = [("Zimbrel", "zimbrel"), ("casync extract --seed (old folder)", "casync"),
             ("rsync (daemon)", "rsync"), ("rsync -z zstd (daemon)", "rsync-z"),
             ("zsync (large file only)", "zsync"), ("limit: curl of the new chunks", "curl")]
@@ -116,14 +124,15 @@ def aktualizacja(P, W):
         else:
             b = med(P, "aktualizacja", n, "b")
         if n not in ("zimbrel", "curl"):
-            szybszy = szybszy and z < s
-        w.append(f"| {etykieta} | {s:.2f} | {ss:.2f} | {szczyt(P, 'aktualizacja', n):.0f} "
-                 f"| {mb(b)} | {stosunek(z, s)} | {stosunek(zb, b)} |")
+            szybszy = szybszy and zs < ss
+        w.append(f"| {etykieta} | {s:.2f} | {ss:.2f} | {rozstep(P, 'aktualizacja', n)} "
+                 f"| {szczyt(P, 'aktualizacja', n):.0f} | {mb(b)} | {stosunek(zs, ss)} "
+                 f"| {stosunek(zb, b)} |")
     w += ["", f"Release 2 adds {obiektow} objects of {mb(nowe)} packed to the store; its manifest "
           f"is {mb(spis)} packed. Zimbrel fetched {mb(zb)} in all, {mb(zk)} of them chunk objects.",
           "", f"Targets: bytes within 1.1× of the changed chunks' packed size: {stosunek(zb, nowe)} "
           f"{ocena(zb <= 1.1 * nowe)} (chunk objects alone: {stosunek(zk, nowe)}); "
-          f"faster than every peer: {ocena(szybszy)}.", ""]
+          f"faster than every peer, + sync: {ocena(szybszy)}.", ""]
     return w
 
 
@@ -140,14 +149,17 @@ def aktualizacja_xfs(P, W):
          "The same update inside a loop-mounted XFS image made with `mkfs.xfs -m reflink=1`, "
          "where the stretches a file keeps can be shared with the old file instead of copied. "
          f"The limit is fetching the new chunks (curl) plus hashing the {zmienionych} files that "
-         "changed (`xargs -P` openssl, page cache warm).", "",
-         "| tool | median s | median s + sync | peak MiB | Zimbrel ÷ tool, + sync |",
-         "|---|---:|---:|---:|---:|"]
+         "changed (`xargs -P` openssl), read once before they are timed so that their bytes are "
+         "in memory (Zimbrel reads the stretches a copy shares with the old file past the page "
+         "cache, and leaves them out of it).", "",
+         "| tool | median s | median s + sync | runs' range s + sync | peak MiB "
+         "| Zimbrel ÷ tool, + sync |",
+         "|---|---:|---:|---:|---:|---:|"]
     for etykieta, n in [("Zimbrel", "zimbrel"), ("rsync (daemon)", "rsync"),
                         ("curl of the new chunks", "curl"), ("hash of the changed files", "hash")]:
         s, ss = med(P, "aktualizacja-xfs", n, "s"), med(P, "aktualizacja-xfs", n, "ss")
-        w.append(f"| {etykieta} | {s:.2f} | {ss:.2f} | {szczyt(P, 'aktualizacja-xfs', n):.0f} "
-                 f"| {stosunek(zss, ss)} |")
+        w.append(f"| {etykieta} | {s:.2f} | {ss:.2f} | {rozstep(P, 'aktualizacja-xfs', n)} "
+                 f"| {szczyt(P, 'aktualizacja-xfs', n):.0f} | {stosunek(zss, ss)} |")
     r = med(P, "aktualizacja-xfs", "rsync", "ss")
     w += ["", f"Targets: within 1.5× of the limit ({c + h:.2f} s): {stosunek(z, c + h)} "
           f"{ocena(z <= 1.5 * (c + h))}; ahead of rsync, + sync: {ocena(zss < r)}.", ""]
