@@ -73,8 +73,10 @@ def main():
          f"Game: {V['plikow']} files, {bajtow / 2**30:.2f} GiB (the loopback cases' generator"
          + (", a tenth of the full size" if V["dzielnik"] != "1" else "") + "); "
          f"the store's packed objects: {mb(W['instalacja']['pakowane'][0])}; release 2 adds "
-         f"{mb(W['aktualizacja']['nowe-kawalki'][0])}. Medians of {V['powtorzen']} runs; the "
-         "range shows the noise between runs. The share of the link rate is the bytes taken "
+         f"{mb(W['aktualizacja']['nowe-kawalki'][0])}. "
+         + ("One run of each case. " if V["powtorzen"] == "1" else
+            f"Medians of {V['powtorzen']} runs; the range shows the noise between runs. ")
+         + "The share of the link rate is the bytes taken "
          "over the link (nginx's body bytes; rsync's “Total bytes received”) over the median "
          "time, without TCP, TLS and HTTP overhead (TCP over 1500-byte frames alone carries at "
          "most 96% of the wire rate). “+ sync” counts the time until the written data is on "
