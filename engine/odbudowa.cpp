@@ -332,9 +332,9 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
     // A dropped file gives way to its stand-in folder, which then holds the copies at their
     // usual names.
     for (const auto& zajety : zajete) {
-        Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(zajety), false);
-        if (nad.otwarty()) ::unlinkat(nad.fd(), nazwaPliku(zajety).c_str(), 0);
-        OstatniFolder tutaj;
+        OstatniFolder tutaj;  // each move changes the folders below it: none is kept for the next
+        int nad = tutaj.otworz(o.gra, folderNadrzedny(zajety), false);
+        if (nad >= 0) ::unlinkat(nad, nazwaPliku(zajety).c_str(), 0);
         if (!przesun(o.gra, zajety + ".nowy", zajety, tutaj)) {
             loguj("nie można podmienić " + zajety + ", błąd " + std::to_string(errno));
             return Stan::bladPlikow;

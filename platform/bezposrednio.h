@@ -9,6 +9,10 @@
 
 namespace zimbrel::platforma {
 
+// The least a file or stretch must hold for direct access to be worth its second descriptor
+// (and, for reading, its second thread).
+constexpr std::int64_t najmniejBezposrednio = std::int64_t{8} << 20;
+
 // The alignment that direct reads and writes of the open file `uchwyt` need for their offsets,
 // lengths and buffers, never below the page size (so that a direct stretch never shares a
 // page with bytes written through the cache); 0 when the file system does not serve them.

@@ -22,8 +22,6 @@ namespace {
 constexpr std::size_t kes = 65536;
 // One direct read.
 constexpr std::int64_t blok = 1048576;
-// Below this a second thread is not worth its start.
-constexpr std::int64_t najmniejBezposrednio = 8 * blok;
 
 // cachestat(2), Linux 6.5: how much of a stretch of a file lies in the page cache. The C
 // library of the oldest systems served does not declare it.

@@ -16,8 +16,6 @@ namespace zimbrel::platforma {
 namespace {
 
 constexpr std::int64_t bufor = 1048576;
-// The smallest aligned middle worth a second descriptor and direct writes.
-constexpr std::int64_t najmniejBezposrednio = 8 * bufor;
 
 // Clones `ile` bytes (whole blocks) from `zrodlo` at `z` to `cel` at `na`; false when the file
 // system cannot.
@@ -52,34 +50,6 @@ int kopiujWJadrze(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int
     return 1;
 }
 
-bool kopiujPrzezBufor(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int64_t ile) {
-    std::vector<char> dane(static_cast<std::size_t>(std::min(ile, bufor)));
-    while (ile > 0) {
-        ssize_t n = ::pread(zrodlo, dane.data(), static_cast<std::size_t>(std::min(ile, bufor)),
-                            static_cast<off_t>(z));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        for (ssize_t zapisane = 0; zapisane < n;) {
-            ssize_t m =
-                ::pwrite(cel, dane.data() + zapisane, static_cast<std::size_t>(n - zapisane),
-                         static_cast<off_t>(na + zapisane));
-            if (m < 0 && errno == EINTR) continue;
-            if (m <= 0) {
-                if (m == 0) errno = EIO;
-                return false;
-            }
-            zapisane += m;
-        }
-        z += n;
-        na += n;
-        ile -= n;
-    }
-    return true;
-}
-
 // Reads exactly `ile` bytes at `z`; false (errno set) on an error or when the file ends first.
 bool czytajDokladnie(int zrodlo, unsigned char* dane, std::int64_t ile, std::int64_t z) {
     while (ile > 0) {
@@ -92,6 +62,35 @@ bool czytajDokladnie(int zrodlo, unsigned char* dane, std::int64_t ile, std::int
         dane += n;
         z += n;
         ile -= n;
+    }
+    return true;
+}
+
+// Writes exactly `ile` bytes at `na`; false (errno set) when a write fails.
+bool zapiszDokladnie(int cel, const unsigned char* dane, std::int64_t ile, std::int64_t na) {
+    while (ile > 0) {
+        ssize_t m = ::pwrite(cel, dane, static_cast<std::size_t>(ile), static_cast<off_t>(na));
+        if (m < 0 && errno == EINTR) continue;
+        if (m <= 0) {
+            if (m == 0) errno = EIO;
+            return false;
+        }
+        dane += m;
+        na += m;
+        ile -= m;
+    }
+    return true;
+}
+
+bool kopiujPrzezBufor(int zrodlo, std::int64_t z, int cel, std::int64_t na, std::int64_t ile) {
+    std::vector<unsigned char> dane(static_cast<std::size_t>(std::min(ile, bufor)));
+    for (std::int64_t o = 0; o < ile;) {
+        const std::int64_t n = std::min(bufor, ile - o);
+        if (!czytajDokladnie(zrodlo, dane.data(), n, z + o) ||
+            !zapiszDokladnie(cel, dane.data(), n, na + o)) {
+            return false;
+        }
+        o += n;
     }
     return true;
 }
@@ -126,10 +125,7 @@ int kopiujBezposrednio(int zrodlo, std::int64_t z, int cel, std::int64_t na, std
             return -1;
         }
         // A short direct write leaves its rest to the cache.
-        if (m < n && ::pwrite(cel, dane.get() + m, static_cast<std::size_t>(n - m),
-                              static_cast<off_t>(o + m)) != n - m) {
-            return -1;
-        }
+        if (m < n && !zapiszDokladnie(cel, dane.get() + m, n - m, o + m)) return -1;
         o += n;
     }
     s.bezposrednio = false;
