@@ -6,19 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/bez_dowiazan.h"
 #include "engine/kawalki.h"
 #include "engine/planowanie.h"
 #include "engine/pula.h"
-#include "engine/rownolegle.h"
-#include "engine/skrot_kopii.h"
+#include "engine/sprawdzanie_w_toku.h"
 #include "engine/umieszczanie.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
@@ -217,66 +216,43 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, std::vector<s
     return Stan::gotowe;
 }
 
-// Downloads the queued chunks of a part of `plikow` files with the pool, after one log line.
-// brakSieci when a task failed or the stop flag is raised.
-Stan pobierzBrakujace(const Odbudowa& o, const std::vector<Zadanie>& kolejka, std::size_t plikow) {
+// Downloads the queued chunks of a part of `plikow` files with the pool, after one log line,
+// telling `sprawdzanie` of each chunk written. brakSieci when a task failed or the stop flag is
+// raised.
+Stan pobierzBrakujace(const Odbudowa& o, const std::vector<Zadanie>& kolejka, std::size_t plikow,
+                      SprawdzanieWToku& sprawdzanie) {
     std::int64_t bajtow = 0;
     for (const auto& z : kolejka) bajtow += rozmiarPobrania(z.k);
     loguj("wydanie " + std::to_string(o.numer) + ": plików " + std::to_string(plikow) +
           ", kawałków " + std::to_string(kolejka.size()) + ", bajtów " + std::to_string(bajtow));
     o.postep.etap(1, bajtow);
-    bool ok = pobierzKolejke(kolejka, o.siec, o.postep);
+    bool ok = pobierzKolejke(kolejka, o.siec, o.postep,
+                             [&sprawdzanie](const Zadanie& z) { sprawdzanie.zapisany(z); });
     return o.siec.stop() || !ok ? Stan::brakSieci : Stan::gotowe;
 }
 
-// What the check found for one copy: its flush and its digest are two pieces of work, done
-// side by side.
-struct Sprawdzenie {
-    enum { pominiety, dobry, zly } zapis = pominiety, skrot = pominiety;
-    int errnoZapisu = 0;
-    std::optional<Slad> slad;  // of the bytes checked, taken after the digest matched
-};
-
-// Verifies one copy and gives it its permission bits; then takes its fingerprint, that of the
-// bytes just checked, so that a later change of the file shows. False when the digest differs.
-bool sprawdzSkrot(const Odbudowa& o, const Kopie::Kopia& kopia, Sprawdzenie& w) {
-    if (skrotKopii(kopia.uchwyt.fd(), &o.siec) != o.mapa.at(kopia.sciezka).sha) return false;
-    ::fchmod(kopia.uchwyt.fd(), trybPliku(kopia.sciezka));
-    w.slad = sladPliku(kopia.uchwyt.fd());
-    return true;
+// Orders `kolejka` so that the chunks of the largest copies are handed out first, each copy's in
+// its order, copies of equal size in the order they came: the digest of a long copy, which one
+// thread computes as its front grows, then starts early and ends with the download.
+void najpierwNajwieksze(std::vector<Zadanie>& kolejka, const std::vector<Sprawdzana>& kopie) {
+    std::unordered_map<int, std::int64_t> rozmiar;
+    for (const auto& k : kopie) rozmiar.emplace(k.uchwyt, k.plik->ile);
+    std::stable_sort(kolejka.begin(), kolejka.end(),
+                     [&rozmiar](const Zadanie& a, const Zadanie& b) {
+                         return rozmiar[a.uchwyt] > rozmiar[b.uchwyt];
+                     });
 }
 
-// Flushes and verifies every copy of `kopie` (of `rozmiar` bytes in all), side by side on all
-// cores, the flush of a copy beside its hashing, and gives each its permission bits. The first
-// copy in list order that fails decides the result, its flush before its digest, as if they were
-// checked one by one; once one fails, work not yet begun is left. A copy that fails its digest
-// is deleted, unless the stop flag explains it.
-Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, std::int64_t rozmiar) {
+// Waits for the checks of every copy of `kopie` (of `rozmiar` bytes in all) begun by
+// `sprawdzanie`, the rest side by side on all cores. The first copy in list order that failed
+// decides the result, its flush before its digest, as if they were checked one by one. A copy
+// that fails its digest is deleted, unless the stop flag explains it.
+Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, SprawdzanieWToku& sprawdzanie,
+                  std::int64_t rozmiar) {
     o.postep.etap(3, rozmiar);
+    const std::vector<Sprawdzenie> wyniki = sprawdzanie.dokoncz(o.postep);
     const auto& lista = kopie.otwarte;
-    std::vector<std::int64_t> rozmiary;
-    rozmiary.reserve(lista.size());
-    for (const auto& kopia : lista) rozmiary.push_back(o.mapa.at(kopia.sciezka).ile);
-    const std::vector<std::size_t> kolejnosc = najwiekszePierwsze(rozmiary);
-    std::vector<Sprawdzenie> wyniki(lista.size());
-    std::atomic<bool> blad{false};
-    // Piece 2j flushes the copy kolejnosc[j], piece 2j + 1 hashes it.
-    rownolegle(2 * lista.size(), [&](std::size_t j) {
-        const std::size_t i = kolejnosc[j / 2];
-        if (blad.load()) return;
-        Sprawdzenie& w = wyniki[i];
-        bool ok;
-        if (j % 2 == 0) {
-            ok = ::fsync(lista[i].uchwyt.fd()) == 0;
-            if (!ok) w.errnoZapisu = errno;
-            w.zapis = ok ? Sprawdzenie::dobry : Sprawdzenie::zly;
-        } else {
-            ok = sprawdzSkrot(o, lista[i], w);
-            w.skrot = ok ? Sprawdzenie::dobry : Sprawdzenie::zly;
-            if (ok) o.postep.dodaj(rozmiary[i]);
-        }
-        if (!ok) blad.store(true);
-    });
+    bool pominiety = false;
     for (std::size_t i = 0; i < lista.size(); ++i) {
         const Sprawdzenie& w = wyniki[i];
         if (w.zapis == Sprawdzenie::zly) {
@@ -289,11 +265,15 @@ Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, std::int64_t rozmiar) {
             ::unlink(lista[i].plik.c_str());
             return Stan::bladPlikow;
         }
-        if (w.zapis == Sprawdzenie::pominiety || w.skrot == Sprawdzenie::pominiety) continue;
+        if (w.zapis == Sprawdzenie::pominiety || w.skrot == Sprawdzenie::pominiety) {
+            pominiety = true;  // left after a failure, which a later copy shows
+            continue;
+        }
         if (!w.slad) return Stan::bladPlikow;
         if (o.slady) (*o.slady)[lista[i].sciezka] = *w.slad;
     }
-    return Stan::gotowe;
+    // Work is left only after a failure: without one, a copy went unchecked.
+    return pominiety ? Stan::bladPlikow : Stan::gotowe;
 }
 
 // Copies of `czesc` (of `rozmiar` bytes) made, filled and checked; their descriptors are closed
@@ -308,11 +288,19 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
         if (s != Stan::gotowe) return s;
     }
     umiescZapisane(o, kopie);
+    // Each copy is checked once its chunks are in, while the others still download.
+    std::vector<Sprawdzana> doSprawdzenia;
+    doSprawdzenia.reserve(kopie.otwarte.size());
+    for (const auto& k : kopie.otwarte) {
+        doSprawdzenia.push_back({k.uchwyt.fd(), &o.mapa.at(k.sciezka), trybPliku(k.sciezka)});
+    }
+    SprawdzanieWToku sprawdzanie(doSprawdzenia, kopie.kolejka, o.siec);
     if (!kopie.kolejka.empty()) {
-        Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size());
+        najpierwNajwieksze(kopie.kolejka, doSprawdzenia);
+        Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size(), sprawdzanie);
         if (s != Stan::gotowe) return s;
     }
-    return sprawdzKopie(o, kopie, rozmiar);
+    return sprawdzKopie(o, kopie, sprawdzanie, rozmiar);
 }
 
 // Moves `z` (relative) over `na` in the same folder, reaching that folder through `folder`

@@ -43,8 +43,9 @@ std::int64_t kosztZadania(const Zadanie& z) {
 // use under `zamek`.
 class Pula {
   public:
-    Pula(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep)
-        : kolejka_(kolejka), siec_(siec), postep_(postep) {}
+    Pula(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
+         const std::function<void(const Zadanie&)>& zapisany)
+        : kolejka_(kolejka), siec_(siec), postep_(postep), zapisany_(zapisany) {}
 
     // The loop of one download thread.
     void pobieraj() {
@@ -59,6 +60,7 @@ class Pula {
             if (pobierzJedno(z)) {
                 postep_.dodaj(rozmiarPobrania(z.k));
                 oddaj(z, Koniec::dobrze);
+                if (zapisany_) zapisany_(z);
             } else {
                 oddaj(z, Koniec::zle);
             }
@@ -127,6 +129,7 @@ class Pula {
     const std::vector<Zadanie>& kolejka_;
     Siec& siec_;
     Postep& postep_;
+    const std::function<void(const Zadanie&)>& zapisany_;
     ZapisyWToku zapisy_;
     mutable std::mutex zamek_;
     std::condition_variable zwolniono_;
@@ -144,9 +147,10 @@ void* watekPuli(void* pula) {
 
 }  // namespace
 
-bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep) {
+bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
+                    const std::function<void(const Zadanie&)>& zapisany) {
     platforma::ograniczArenyPamieci(arenPamieci);
-    Pula pula(kolejka, siec, postep);
+    Pula pula(kolejka, siec, postep, zapisany);
     pthread_attr_t atrybuty;
     bool maAtrybuty = pthread_attr_init(&atrybuty) == 0;
     if (maAtrybuty) pthread_attr_setstacksize(&atrybuty, stos);

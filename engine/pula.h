@@ -1,6 +1,7 @@
 // The pool of download threads that fetches the chunks found nowhere on the disk.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/kawalki.h"
@@ -17,8 +18,10 @@ namespace zimbrel {
 // logged "uszkodzony kawałek " + sha, the next starting at another address). Adds each written
 // chunk's download size to `postep`. After the first failed task (nothing fetched, damaged three
 // times, or a failed write, logged "nie można zapisać, błąd " + errno) or a stop, no further task
-// starts. Returns when every thread has finished: true when no task failed. The caller also looks
-// at the stop flag.
-bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep);
+// starts. `zapisany`, when given, is called with each task whose chunk was written, on the thread
+// that wrote it, once the task's memory is given back. Returns when every thread has finished:
+// true when no task failed. The caller also looks at the stop flag.
+bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
+                    const std::function<void(const Zadanie&)>& zapisany = {});
 
 }  // namespace zimbrel

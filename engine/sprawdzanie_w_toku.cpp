@@ -1,0 +1,261 @@
+#include "engine/sprawdzanie_w_toku.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/rownolegle.h"
+#include "engine/skrot_kopii.h"
+
+namespace zimbrel {
+namespace {
+
+constexpr std::size_t stos = 1048576;
+// The front is read in pieces of this size; the flag is read between them.
+constexpr std::int64_t kawalekFrontu = 262144;
+
+// Reads the `ile` bytes at `miejsce` of `uchwyt` into the digest `s`, in pieces of at most
+// `kawalekFrontu` into `bufor`; false when a read fails or ends early, the digest fails, or
+// `stop` is raised between pieces.
+bool dodajZakres(int uchwyt, std::int64_t miejsce, std::int64_t ile, SkrotStrumienia& s,
+                 std::vector<unsigned char>& bufor, const Zatrzymanie& stop) {
+    while (ile > 0) {
+        if (stop.stop()) return false;
+        const auto n = static_cast<std::size_t>(std::min(ile, kawalekFrontu));
+        if (bufor.size() < n) bufor.resize(n);
+        ssize_t r = ::pread(uchwyt, bufor.data(), n, static_cast<off_t>(miejsce));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        if (!s.dodaj(std::span<const unsigned char>(bufor.data(), static_cast<std::size_t>(r)))) {
+            return false;
+        }
+        miejsce += r;
+        ile -= r;
+    }
+    return true;
+}
+
+}  // namespace
+
+SprawdzanieWToku::SprawdzanieWToku(const std::vector<Sprawdzana>& kopie,
+                                   const std::vector<Zadanie>& kolejka, const Zatrzymanie& stop)
+    : kopie_(kopie), zewnetrzny_(stop), stan_(kopie.size()) {
+    for (std::size_t i = 0; i < kopie.size(); ++i) ktora_.emplace(kopie[i].uchwyt, i);
+    for (const auto& z : kolejka) {
+        auto it = ktora_.find(z.uchwyt);
+        if (it != ktora_.end()) ++stan_[it->second].brakuje;
+    }
+    std::vector<std::int64_t> rozmiary;
+    rozmiary.reserve(kopie.size());
+    for (std::size_t i = 0; i < kopie.size(); ++i) {
+        const Plik& plik = *kopie[i].plik;
+        Kopia& k = stan_[i];
+        rozmiary.push_back(plik.ile);
+        k.narastajaco = plik.kawalki.size() >= 2 &&
+                        k.brakuje == static_cast<std::int64_t>(plik.kawalki.size());
+        if (!k.narastajaco) continue;
+        std::int64_t miejsce = 0;
+        for (const auto& kawalek : plik.kawalki) {
+            k.poczatki.push_back(miejsce);
+            miejsce += kawalek.ile;
+        }
+        k.zapisane.assign(plik.kawalki.size(), 0);
+        k.skrot = std::make_unique<SkrotStrumienia>();
+    }
+    {
+        std::lock_guard l(zamek_);
+        for (std::size_t i : najwiekszePierwsze(rozmiary)) {
+            if (stan_[i].brakuje > 0) continue;
+            zlec(i, Praca::zapis);
+            zlec(i, Praca::skrot);
+        }
+    }
+    const std::size_t ile = std::min(kopie.size(), watkowRownolegle());
+    pthread_attr_t atrybuty;
+    bool maAtrybuty = pthread_attr_init(&atrybuty) == 0;
+    if (maAtrybuty) pthread_attr_setstacksize(&atrybuty, stos);
+    for (std::size_t i = 0; i < ile; ++i) {
+        pthread_t w;
+        if (pthread_create(&w, maAtrybuty ? &atrybuty : nullptr, uruchomWatek, this) == 0) {
+            watki_.push_back(w);
+        }
+    }
+    if (maAtrybuty) pthread_attr_destroy(&atrybuty);
+}
+
+SprawdzanieWToku::~SprawdzanieWToku() {
+    {
+        std::lock_guard l(zamek_);
+        koniec_ = true;
+    }
+    praca_.notify_all();
+    for (pthread_t w : watki_) pthread_join(w, nullptr);
+}
+
+void* SprawdzanieWToku::uruchomWatek(void* s) {
+    static_cast<SprawdzanieWToku*>(s)->pracuj(false);
+    return nullptr;
+}
+
+bool SprawdzanieWToku::stop() const {
+    return koniec_.load() || zewnetrzny_.stop();
+}
+
+void SprawdzanieWToku::zlec(std::size_t i, Praca p) {
+    kolejka_.emplace_back(i, p);
+    praca_.notify_one();
+}
+
+void SprawdzanieWToku::zapisany(const Zadanie& z) {
+    auto it = ktora_.find(z.uchwyt);
+    if (it == ktora_.end()) return;
+    const std::size_t i = it->second;
+    std::lock_guard l(zamek_);
+    Kopia& k = stan_[i];
+    if (k.brakuje <= 0) return;
+    --k.brakuje;
+    if (k.narastajaco) {
+        auto j = static_cast<std::size_t>(
+            std::upper_bound(k.poczatki.begin(), k.poczatki.end(), z.miejsce) -
+            k.poczatki.begin() - 1);
+        k.zapisane[j] = 1;
+        if (!k.frontZlecony && j == k.front) {
+            k.frontZlecony = true;
+            zlec(i, Praca::front);
+        }
+        if (k.brakuje == 0) zlec(i, Praca::zapis);
+    } else if (k.brakuje == 0) {
+        zlec(i, Praca::zapis);
+        zlec(i, Praca::skrot);
+    }
+}
+
+void SprawdzanieWToku::pracuj(bool doKonca) {
+    std::unique_lock l(zamek_);
+    for (;;) {
+        if (koniec_) return;
+        if (kolejka_.empty()) {
+            if (doKonca) {
+                if (wToku_ == 0) return;
+                wolne_.wait(l);
+            } else {
+                praca_.wait(l);
+            }
+            continue;
+        }
+        auto [i, p] = kolejka_.front();
+        kolejka_.pop_front();
+        if (blad_) {
+            if (p == Praca::front) stan_[i].frontZlecony = false;
+            continue;
+        }
+        ++wToku_;
+        l.unlock();
+        wykonaj(i, p);
+        l.lock();
+        --wToku_;
+        if (wToku_ == 0 && kolejka_.empty()) wolne_.notify_all();
+    }
+}
+
+void SprawdzanieWToku::wykonaj(std::size_t i, Praca p) {
+    const Sprawdzana& kopia = kopie_[i];
+    if (p == Praca::front) {
+        dalej(i);
+    } else if (p == Praca::zapis) {
+        const bool ok = ::fsync(kopia.uchwyt) == 0;
+        const int e = errno;
+        std::lock_guard l(zamek_);
+        Sprawdzenie& w = stan_[i].wynik;
+        w.zapis = ok ? Sprawdzenie::dobry : Sprawdzenie::zly;
+        if (!ok) {
+            w.errnoZapisu = e;
+            blad_ = true;
+        }
+    } else {
+        const bool zgodny = skrotKopii(kopia.uchwyt, this) == kopia.plik->sha;
+        std::optional<Slad> slad;
+        if (zgodny) {
+            ::fchmod(kopia.uchwyt, kopia.tryb);
+            slad = sladPliku(kopia.uchwyt);
+        }
+        std::lock_guard l(zamek_);
+        wynikSkrotu(i, zgodny, slad);
+    }
+}
+
+void SprawdzanieWToku::dalej(std::size_t i) {
+    const Sprawdzana& kopia = kopie_[i];
+    Kopia& k = stan_[i];
+    std::vector<unsigned char> bufor;
+    std::unique_lock l(zamek_);
+    for (;;) {
+        std::size_t koniec = k.front;
+        while (koniec < k.zapisane.size() && k.zapisane[koniec]) ++koniec;
+        if (koniec == k.front && koniec < k.zapisane.size()) {
+            k.frontZlecony = false;  // the next chunk written at the front queues it again
+            return;
+        }
+        if (blad_) return;
+        const std::size_t od = k.front;
+        l.unlock();
+        bool ok = true;
+        std::optional<Slad> slad;
+        if (od < koniec) {
+            const std::int64_t poczatek = k.poczatki[od];
+            const std::int64_t dlugosc = k.poczatki[koniec - 1] +
+                                         kopia.plik->kawalki[koniec - 1].ile - poczatek;
+            ok = dodajZakres(kopia.uchwyt, poczatek, dlugosc, *k.skrot, bufor, *this);
+        }
+        const bool calosc = ok && koniec == k.zapisane.size();
+        if (calosc) {
+            // Every chunk is in: the digest is complete, and the copy may be no longer than that.
+            ok = k.skrot->koniec() == kopia.plik->sha;
+            if (ok) {
+                ::fchmod(kopia.uchwyt, kopia.tryb);
+                slad = sladPliku(kopia.uchwyt);
+                ok = slad && slad->ile == kopia.plik->ile;
+            }
+        }
+        l.lock();
+        if (!ok || calosc) {
+            wynikSkrotu(i, ok, slad);
+            return;
+        }
+        k.front = koniec;
+    }
+}
+
+void SprawdzanieWToku::wynikSkrotu(std::size_t i, bool zgodny, std::optional<Slad> slad) {
+    Sprawdzenie& w = stan_[i].wynik;
+    w.skrot = zgodny ? Sprawdzenie::dobry : Sprawdzenie::zly;
+    w.slad = slad;
+    if (!zgodny) {
+        blad_ = true;
+        return;
+    }
+    if (postep_) {
+        postep_->dodaj(kopie_[i].plik->ile);
+    } else {
+        sprawdzone_ += kopie_[i].plik->ile;
+    }
+}
+
+std::vector<Sprawdzenie> SprawdzanieWToku::dokoncz(Postep& postep) {
+    {
+        std::lock_guard l(zamek_);
+        postep_ = &postep;
+        postep.dodaj(sprawdzone_);
+        sprawdzone_ = 0;
+    }
+    pracuj(true);
+    std::lock_guard l(zamek_);
+    std::vector<Sprawdzenie> wyniki;
+    wyniki.reserve(stan_.size());
+    for (const auto& k : stan_) wyniki.push_back(k.wynik);
+    return wyniki;
+}
+
+}  // namespace zimbrel

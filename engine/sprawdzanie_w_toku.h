@@ -1,0 +1,114 @@
+// Checking the rebuilt copies while the download still fills them: a copy is flushed and hashed
+// as soon as its last chunk is in, and a copy that the download fills whole is hashed as its
+// written front grows, so that little is left to check when the last chunk arrives.
+#pragma once
+
+#include <pthread.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/slad.h"
+#include "engine/zadanie.h"
+#include "release/spis.h"
+#include "shared/postep.h"
+#include "shared/skrot.h"
+#include "shared/zatrzymanie.h"
+
+namespace zimbrel {
+
+// What the check found for one copy: its flush and its digest, two pieces of work.
+struct Sprawdzenie {
+    enum Wynik { pominiety, dobry, zly };
+    Wynik zapis = pominiety, skrot = pominiety;
+    int errnoZapisu = 0;
+    std::optional<Slad> slad;  // of the bytes checked, taken after the digest matched
+};
+
+// One copy to check.
+struct Sprawdzana {
+    int uchwyt = -1;           // the copy, open for reading and writing
+    const Plik* plik = nullptr;  // its target entry: length, digest, chunks
+    mode_t tryb = 0644;          // the permission bits it gets once its digest matched
+};
+
+// The checks of one part's copies, on one thread per core. A copy is flushed (fsync) and its
+// digest compared with its entry's; once the digest matched it gets its permission bits and its
+// fingerprint, that of the bytes just checked. Once a check fails, checks not yet begun are left.
+class SprawdzanieWToku : private Zatrzymanie {
+  public:
+    // Begins the checks of `kopie`, whose chunks still to be written are the tasks of
+    // `kolejka` (each of a copy in `kopie`): a copy with no task is checked at once, the largest
+    // first. `stop` ends the work; `kopie` and their entries outlive this object.
+    SprawdzanieWToku(const std::vector<Sprawdzana>& kopie, const std::vector<Zadanie>& kolejka,
+                     const Zatrzymanie& stop);
+    // Leaves the checks not begun and waits for those under way.
+    ~SprawdzanieWToku() override;
+    SprawdzanieWToku(const SprawdzanieWToku&) = delete;
+    SprawdzanieWToku& operator=(const SprawdzanieWToku&) = delete;
+
+    // The task `z` of the queue has been written; safe from any thread.
+    void zapisany(const Zadanie& z);
+
+    // Once every task is written: waits until every copy is checked (or left after a failure or
+    // a stop) and gives the results in the order of `kopie`. `postep` receives at once the length
+    // of every copy verified so far, then each further one's as it is verified.
+    std::vector<Sprawdzenie> dokoncz(Postep& postep);
+
+  private:
+    // The work on one copy that a thread may take.
+    enum class Praca : char { front, zapis, skrot };
+    struct Kopia {
+        std::int64_t brakuje = 0;  // tasks not yet written
+        // Hashed as its front grows: every chunk comes from the download, and there are several.
+        bool narastajaco = false;
+        std::vector<std::int64_t> poczatki;  // of its chunks, when `narastajaco`
+        std::vector<char> zapisane;          // which chunks are written, when `narastajaco`
+        std::size_t front = 0;               // chunks hashed
+        bool frontZlecony = false;           // a thread is (or is to be) hashing the front
+        std::unique_ptr<SkrotStrumienia> skrot;
+        Sprawdzenie wynik;
+    };
+
+    // True once the work must end: the destructor runs or the caller's flag is raised.
+    bool stop() const override;
+    // Takes queued work until the destructor runs; with `doKonca` (the caller of `dokoncz`)
+    // only until the queue is empty and no work is under way.
+    void pracuj(bool doKonca);
+    // Puts `p` for copy `i` in the queue; under `zamek_`.
+    void zlec(std::size_t i, Praca p);
+    // Does `p` for copy `i` outside the lock; the result is recorded under it.
+    void wykonaj(std::size_t i, Praca p);
+    // Hashes the written front of copy `i` as long as it grows; then, at its end, compares.
+    void dalej(std::size_t i);
+    // Records the digest result of copy `i` (and its fingerprint when it matched); under
+    // `zamek_`.
+    void wynikSkrotu(std::size_t i, bool zgodny, std::optional<Slad> slad);
+    static void* uruchomWatek(void* s);
+
+    const std::vector<Sprawdzana>& kopie_;
+    const Zatrzymanie& zewnetrzny_;
+    std::vector<Kopia> stan_;
+    std::unordered_map<int, std::size_t> ktora_;  // descriptor to copy
+    std::vector<pthread_t> watki_;
+
+    mutable std::mutex zamek_;  // guards everything below and every copy's state
+    std::condition_variable praca_;   // work queued, or the end
+    std::condition_variable wolne_;   // a piece of work done
+    std::deque<std::pair<std::size_t, Praca>> kolejka_;
+    std::size_t wToku_ = 0;  // pieces being done
+    std::atomic<bool> koniec_{false};  // the destructor runs: no more work
+    bool blad_ = false;      // a check failed: work not yet begun is left
+    std::int64_t sprawdzone_ = 0;  // length of the copies verified while no `postep_` was given
+    Postep* postep_ = nullptr;
+};
+
+}  // namespace zimbrel
