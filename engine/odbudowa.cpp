@@ -17,6 +17,7 @@
 #include "engine/kawalki.h"
 #include "engine/planowanie.h"
 #include "engine/pula.h"
+#include "engine/rownolegle.h"
 #include "engine/sprawdzanie_w_toku.h"
 #include "engine/umieszczanie.h"
 #include "shared/deskryptor.h"
@@ -157,7 +158,6 @@ struct Kopie {
     // Chunks recorded but not yet placed, and the previous versions they may come from.
     std::vector<Umieszczenie> doUmieszczenia;
     std::vector<Deskryptor> stare;
-    OstatniFolder folder;  // of the copy made last
 };
 
 // Previous versions held open at once while their chunks wait to be placed.
@@ -171,31 +171,65 @@ void umiescZapisane(const Odbudowa& o, Kopie& kopie) {
     kopie.stare.clear();
 }
 
-// Opens (creating, never truncating) and sizes the copy of `sciezka`, keeps it in `kopie`, and
-// places its chunks: those in place or in the old file are written now, the rest queued.
-// Records in `zajete` a dropped file that stands where its folder must be.
-Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, std::vector<std::string>& zajete,
-                    Kopie& kopie) {
-    const Plik& plik = o.mapa.at(sciezka);
-    std::string zajety = zajetyFolder(o.gra, sciezka, o.stary, o.mapa);
-    if (!zajety.empty() && std::find(zajete.begin(), zajete.end(), zajety) == zajete.end()) {
-        zajete.push_back(zajety);
+// A copy opened and sized ahead of the placement of its chunks.
+struct Otwarta {
+    Deskryptor uchwyt;
+    int blad = 0;            // errno when it could not be opened
+    bool wMiejscu = false;   // it held as many bytes as the target file before it was sized
+    bool zmierzona = false;  // it could be sized
+};
+
+// Files opened one after another by one thread: enough to make creating them side by side pay,
+// and consecutive files mostly share a folder.
+constexpr std::size_t plikowNaBlok = 256;
+
+// Opens (creating, never truncating) the copies `nowe` (relative to the game folder) of the
+// files `czesc` and sizes each to its target length, side by side in blocks of consecutive
+// files. Each folder is reached (created where missing) once beforehand, one after another, so
+// that no two threads create or replace the same folder; a leftover of the rebuild's own naming
+// that stands where a folder must be gives way. The stop flag ends the work early.
+std::vector<Otwarta> otworzNowe(const Odbudowa& o, const std::vector<std::string>& czesc,
+                                const std::vector<std::string>& nowe) {
+    const Zastepowalny wlasna = [&o](const std::string& n) { return wlasnaNazwa(o, n); };
+    OstatniFolder folder;
+    for (const auto& n : nowe) {
+        if (o.siec.stop()) break;
+        folder.otworz(o.gra, folderNadrzedny(n), true, wlasna);
     }
-    // The copy's folders are reached without following a link; a leftover of the rebuild's own
-    // naming that stands where one must be gives way.
-    std::string nowy = sciezkaKopii(sciezka, zajety);
-    int nad = kopie.folder.otworz(o.gra, folderNadrzedny(nowy), true,
-                                  [&o](const std::string& n) { return wlasnaNazwa(o, n); });
-    Deskryptor plikNowy = nad >= 0 ? otworzKopie(nad, nazwaPliku(nowy)) : Deskryptor();
-    if (!plikNowy.otwarty()) {
-        loguj("nie można utworzyć " + sciezka + ", błąd " + std::to_string(errno));
+    folder.zapomnij();
+    std::vector<Otwarta> otwarte(nowe.size());
+    rownolegle((nowe.size() + plikowNaBlok - 1) / plikowNaBlok, [&](std::size_t blok) {
+        OstatniFolder tutaj;
+        const std::size_t koniec = std::min(nowe.size(), (blok + 1) * plikowNaBlok);
+        for (std::size_t i = blok * plikowNaBlok; i < koniec && !o.siec.stop(); ++i) {
+            Otwarta& w = otwarte[i];
+            int nad = tutaj.otworz(o.gra, folderNadrzedny(nowe[i]), true, wlasna);
+            if (nad >= 0) w.uchwyt = otworzKopie(nad, nazwaPliku(nowe[i]));
+            if (!w.uchwyt.otwarty()) {
+                w.blad = errno;
+                continue;
+            }
+            const std::int64_t ile = o.mapa.at(czesc[i]).ile;
+            struct stat st {};
+            w.wMiejscu = ::fstat(w.uchwyt.fd(), &st) == 0 && st.st_size == ile && ile > 0;
+            w.zmierzona = ::ftruncate(w.uchwyt.fd(), static_cast<off_t>(ile)) == 0;
+        }
+    });
+    return otwarte;
+}
+
+// Keeps the copy `nowy` of `sciezka`, opened and sized as `otwarta`, in `kopie`, and places its
+// chunks: those in place or in the old file are written now, the rest queued.
+Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, const std::string& nowy,
+                    Otwarta otwarta, Kopie& kopie) {
+    const Plik& plik = o.mapa.at(sciezka);
+    if (!otwarta.uchwyt.otwarty()) {
+        loguj("nie można utworzyć " + sciezka + ", błąd " + std::to_string(otwarta.blad));
         return Stan::bladPlikow;
     }
-    int uchwyt = plikNowy.fd();
-    kopie.otwarte.push_back({sciezka, o.gra + nowy, std::move(plikNowy)});
-    struct stat s {};
-    bool wMiejscu = ::fstat(uchwyt, &s) == 0 && s.st_size == plik.ile && plik.ile > 0;
-    if (::ftruncate(uchwyt, static_cast<off_t>(plik.ile)) != 0) return Stan::bladPlikow;
+    int uchwyt = otwarta.uchwyt.fd();
+    kopie.otwarte.push_back({sciezka, o.gra + nowy, std::move(otwarta.uchwyt)});
+    if (!otwarta.zmierzona) return Stan::bladPlikow;
 
     Deskryptor stary;
     MapaUzycia mapaStarego;
@@ -208,7 +242,7 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, std::vector<s
     for (const auto& k : plik.kawalki) {
         auto gdzie = mapaStarego.find(k.sha);
         std::int64_t wStarym = gdzie != mapaStarego.end() ? gdzie->second : -1;
-        kopie.doUmieszczenia.push_back({uchwyt, miejsce, k, wMiejscu, stary.fd(), wStarym});
+        kopie.doUmieszczenia.push_back({uchwyt, miejsce, k, otwarta.wMiejscu, stary.fd(), wStarym});
         miejsce += k.ile;
     }
     if (stary.otwarty()) kopie.stare.push_back(std::move(stary));
@@ -281,10 +315,21 @@ Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, SprawdzanieWToku& spraw
 Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std::int64_t rozmiar,
                   std::vector<std::string>& zajete) {
     o.postep.etap(2, rozmiar);
-    Kopie kopie;
+    // Where each copy is built; a dropped file that stands where its folder must be is recorded.
+    std::vector<std::string> nowe;
+    nowe.reserve(czesc.size());
     for (const auto& sciezka : czesc) {
-        if (o.siec.stop()) return Stan::brakSieci;
-        Stan s = przygotujKopie(o, sciezka, zajete, kopie);
+        std::string zajety = zajetyFolder(o.gra, sciezka, o.stary, o.mapa);
+        if (!zajety.empty() && std::find(zajete.begin(), zajete.end(), zajety) == zajete.end()) {
+            zajete.push_back(zajety);
+        }
+        nowe.push_back(sciezkaKopii(sciezka, zajety));
+    }
+    std::vector<Otwarta> otwarte = otworzNowe(o, czesc, nowe);
+    if (o.siec.stop()) return Stan::brakSieci;
+    Kopie kopie;
+    for (std::size_t i = 0; i < czesc.size(); ++i) {
+        Stan s = przygotujKopie(o, czesc[i], nowe[i], std::move(otwarte[i]), kopie);
         if (s != Stan::gotowe) return s;
     }
     umiescZapisane(o, kopie);

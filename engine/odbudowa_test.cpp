@@ -205,6 +205,39 @@ TEST_F(OdbudowaTest, ALinkedFolderOnTheWayIsNeverEntered) {
     EXPECT_TRUE(std::filesystem::is_empty(obcy.sciezka()));
 }
 
+// Copies are opened side by side in blocks of files: of several that cannot be made, the first
+// in path order is the one reported, nothing moves, and none is made behind a link.
+TEST_F(OdbudowaTest, ManyCopiesInManyFoldersFirstFailureInOrderIsReported) {
+    FolderTymczasowy obcy;
+    for (int i = 0; i < 700; ++i) {
+        std::string p = "f" + std::to_string(i % 9) + "/p" + std::to_string(1000 + i);
+        std::string tresc = "aaaabbbb" + std::to_string(i);
+        zainstaluj(p, tresc);
+        mapa[p] = plikZ("bbbbaaaa" + std::to_string(i));
+    }
+    for (const char* f : {"f4", "f8"}) {
+        std::filesystem::rename(gra + f, gra + f + "-bok");
+        std::filesystem::create_directory_symlink(obcy.sciezka(), gra + f);
+    }
+    EXPECT_EQ(odbuduj(), Stan::bladPlikow);
+    const std::string l = log();
+    EXPECT_NE(l.find("  nie można utworzyć f4/p1004, błąd "), std::string::npos) << l;
+    EXPECT_EQ(l.find("nie można utworzyć", l.find("nie można utworzyć") + 1), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(obcy.sciezka()));
+    EXPECT_EQ(czytajPlik(gra + ".stan"), "stan");
+    EXPECT_EQ(czytajPlik(gra + "f3/p1003"), "aaaabbbb3");
+
+    for (const char* f : {"f4", "f8"}) {
+        std::filesystem::remove(gra + f);
+        std::filesystem::rename(gra + f + "-bok", gra + f);
+    }
+    EXPECT_EQ(odbuduj(), Stan::gotowe);
+    for (int i = 0; i < 700; i += 37) {
+        std::string p = "f" + std::to_string(i % 9) + "/p" + std::to_string(1000 + i);
+        EXPECT_EQ(czytajPlik(gra + p), "bbbbaaaa" + std::to_string(i));
+    }
+}
+
 // A case-only rename on a case-insensitive volume: the dropped "Data/x" is the target's
 // "data/x" (a hard link here) and stays.
 TEST_F(OdbudowaTest, ADroppedPathThatIsATargetFileStays) {

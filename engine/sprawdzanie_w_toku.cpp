@@ -53,8 +53,8 @@ SprawdzanieWToku::SprawdzanieWToku(const std::vector<Sprawdzana>& kopie,
         const Plik& plik = *kopie[i].plik;
         Kopia& k = stan_[i];
         rozmiary.push_back(plik.ile);
-        k.narastajaco = plik.kawalki.size() >= 2 &&
-                        k.brakuje == static_cast<std::int64_t>(plik.kawalki.size());
+        k.narastajaco =
+            plik.kawalki.size() >= 2 && k.brakuje == static_cast<std::int64_t>(plik.kawalki.size());
         if (!k.narastajaco) continue;
         std::int64_t miejsce = 0;
         for (const auto& kawalek : plik.kawalki) {
@@ -118,8 +118,8 @@ void SprawdzanieWToku::zapisany(const Zadanie& z) {
     --k.brakuje;
     if (k.narastajaco) {
         auto j = static_cast<std::size_t>(
-            std::upper_bound(k.poczatki.begin(), k.poczatki.end(), z.miejsce) -
-            k.poczatki.begin() - 1);
+            std::upper_bound(k.poczatki.begin(), k.poczatki.end(), z.miejsce) - k.poczatki.begin() -
+            1);
         k.zapisane[j] = 1;
         if (!k.frontZlecony && j == k.front) {
             k.frontZlecony = true;
@@ -205,8 +205,8 @@ void SprawdzanieWToku::dalej(std::size_t i) {
         std::optional<Slad> slad;
         if (od < koniec) {
             const std::int64_t poczatek = k.poczatki[od];
-            const std::int64_t dlugosc = k.poczatki[koniec - 1] +
-                                         kopia.plik->kawalki[koniec - 1].ile - poczatek;
+            const std::int64_t dlugosc =
+                k.poczatki[koniec - 1] + kopia.plik->kawalki[koniec - 1].ile - poczatek;
             ok = dodajZakres(kopia.uchwyt, poczatek, dlugosc, *k.skrot, bufor, *this);
         }
         const bool calosc = ok && koniec == k.zapisane.size();

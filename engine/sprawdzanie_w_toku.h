@@ -35,7 +35,7 @@ struct Sprawdzenie {
 
 // One copy to check.
 struct Sprawdzana {
-    int uchwyt = -1;           // the copy, open for reading and writing
+    int uchwyt = -1;             // the copy, open for reading and writing
     const Plik* plik = nullptr;  // its target entry: length, digest, chunks
     mode_t tryb = 0644;          // the permission bits it gets once its digest matched
 };
@@ -100,14 +100,14 @@ class SprawdzanieWToku : private Zatrzymanie {
     std::unordered_map<int, std::size_t> ktora_;  // descriptor to copy
     std::vector<pthread_t> watki_;
 
-    mutable std::mutex zamek_;  // guards everything below and every copy's state
-    std::condition_variable praca_;   // work queued, or the end
-    std::condition_variable wolne_;   // a piece of work done
+    mutable std::mutex zamek_;       // guards everything below and every copy's state
+    std::condition_variable praca_;  // work queued, or the end
+    std::condition_variable wolne_;  // a piece of work done
     std::deque<std::pair<std::size_t, Praca>> kolejka_;
-    std::size_t wToku_ = 0;  // pieces being done
+    std::size_t wToku_ = 0;            // pieces being done
     std::atomic<bool> koniec_{false};  // the destructor runs: no more work
-    bool blad_ = false;      // a check failed: work not yet begun is left
-    std::int64_t sprawdzone_ = 0;  // length of the copies verified while no `postep_` was given
+    bool blad_ = false;                // a check failed: work not yet begun is left
+    std::int64_t sprawdzone_ = 0;      // length of the copies verified while no `postep_` was given
     Postep* postep_ = nullptr;
 };
 

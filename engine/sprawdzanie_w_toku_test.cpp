@@ -33,8 +33,7 @@ class SprawdzanieWTokuTest : public ::testing::Test {
     // `sha` is given.
     void dodaj(const std::string& tresc, std::size_t kawalek, std::vector<std::size_t> naMiejscu,
                const std::string& sha = {}) {
-        Plik p{sha.empty() ? skrotDanych(tresc) : sha, static_cast<std::int64_t>(tresc.size()),
-               {}};
+        Plik p{sha.empty() ? skrotDanych(tresc) : sha, static_cast<std::int64_t>(tresc.size()), {}};
         for (std::size_t i = 0; i < tresc.size(); i += kawalek) {
             std::string k = tresc.substr(i, kawalek);
             p.kawalki.push_back({skrotDanych(k), static_cast<std::int64_t>(k.size()), 0});
@@ -108,7 +107,7 @@ std::string tekst(std::size_t ile, char ziarno) {
 // Every way a copy comes together: all chunks downloaded (hashed as its front grows), partly
 // on the disk already, one chunk, none to download, empty.
 TEST_F(SprawdzanieWTokuTest, EveryCopyIsVerifiedHoweverItsChunksArrive) {
-    dodaj(tekst(3 << 20, 'a'), 4096, {});    // 768 chunks, all downloaded
+    dodaj(tekst(3 << 20, 'a'), 4096, {});  // 768 chunks, all downloaded
     dodaj(tekst(100000, 'b'), 1000, {0, 5, 99});
     dodaj(tekst(5000, 'c'), 5000, {});
     dodaj(tekst(9000, 'd'), 1000, {0, 1, 2, 3, 4, 5, 6, 7, 8});
@@ -143,8 +142,8 @@ TEST_F(SprawdzanieWTokuTest, AWrongDigestFailsTheCopyWhereverItIs) {
         {"every chunk downloaded", 1000, {}},
         {"partly on the disk", 1000, {2}},
         {"one chunk", 20000, {}},
-        {"nothing to download", 1000, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                       17, 18, 19}},
+        {"nothing to download", 1000, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                       10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
@@ -166,7 +165,8 @@ TEST_F(SprawdzanieWTokuTest, AWrongDigestFailsTheCopyWhereverItIs) {
 }
 
 // A stop raised before the checks end leaves no copy verified and at least one failed, so that
-// the caller sees the stop; the destructor of an unfinished check returns without waiting for missing chunks.
+// the caller sees the stop; the destructor of an unfinished check returns without waiting for
+// missing chunks.
 TEST_F(SprawdzanieWTokuTest, AStopNeverPassesACopyAndAnUnfinishedCheckEnds) {
     dodaj(tekst(8 << 20, 'h'), 65536, {});
     dodaj(tekst(8 << 20, 'i'), 65536, {0});
