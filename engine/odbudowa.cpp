@@ -20,6 +20,7 @@
 #include "engine/rownolegle.h"
 #include "engine/sprawdzanie_w_toku.h"
 #include "engine/umieszczanie.h"
+#include "platform/pamiec.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
@@ -28,6 +29,9 @@ namespace zimbrel {
 namespace {
 
 constexpr rlim_t najwiecejPlikow = 8192;
+// Allocator arenas the rebuild's threads share (placing, downloading, checking): each arena keeps
+// freed chunk and read buffers resident, so the cap is set before the first of them starts.
+constexpr int arenPamieci = 4;
 
 // Raises the soft limit on open descriptors towards 8192 (never above the hard limit, never
 // lowering it); a failure is ignored.
@@ -423,6 +427,7 @@ void usunUpuszczone(const Odbudowa& o) {
 
 Stan odbuduj(const Odbudowa& o) {
     podniesLimitPlikow();
+    platforma::ograniczArenyPamieci(arenPamieci);
     // Every rebuild file of a part stays open until the part is checked. All files form one
     // part unless they would not fit under the open-file limit; then each part takes as many
     // as fit, and the checked copies wait for the common move into place.

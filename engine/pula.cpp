@@ -10,7 +10,6 @@
 
 #include "engine/obiekt.h"
 #include "engine/zapisy_w_toku.h"
-#include "platform/pamiec.h"
 #include "release/uklad_magazynu.h"
 #include "shared/log.h"
 #include "shared/skrot.h"
@@ -31,8 +30,6 @@ constexpr std::int64_t przebiegowKawalka = 6;
 // this runs when no other holds any.
 constexpr std::int64_t pamieciWRuchu = std::int64_t{32} << 20;
 constexpr auto plasterCzekania = std::chrono::milliseconds(100);
-// Allocator arenas the pool's threads share: each arena keeps freed chunk buffers resident.
-constexpr int arenPamieci = 4;
 
 // Memory a task holds while it runs: the packed answer and the unpacked bytes.
 std::int64_t kosztZadania(const Zadanie& z) {
@@ -149,7 +146,6 @@ void* watekPuli(void* pula) {
 
 bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
                     const std::function<void(const Zadanie&)>& zapisany) {
-    platforma::ograniczArenyPamieci(arenPamieci);
     Pula pula(kolejka, siec, postep, zapisany);
     pthread_attr_t atrybuty;
     bool maAtrybuty = pthread_attr_init(&atrybuty) == 0;
