@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -362,7 +363,10 @@ bool przesun(const std::string& gra, const std::string& z, const std::string& na
 
 // Moves every checked copy into place after deleting ".stan": first each stand-in folder over
 // the dropped file it replaces, then every copy over its file, clearing a folder of the
-// installed release that the target turns into a file.
+// installed release that the target turns into a file. The copies move side by side in blocks
+// of consecutive paths (no target path lies below one whose folder is cleared, so no block
+// moves into a folder another clears); once a move fails no block starts another, and the
+// first failure in path order is reported.
 Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
     if (o.graDziala && o.graDziala()) return Stan::graDziala;
     ::unlink((o.gra + ".stan").c_str());
@@ -377,16 +381,27 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
             return Stan::bladPlikow;
         }
     }
-    OstatniFolder ostatni;
-    for (const auto& sciezka : o.doPobrania) {
-        if (folder(o.gra + sciezka)) {
-            ostatni.zapomnij();
-            zwolnijFolder(o, sciezka);
+    const auto& sciezki = o.doPobrania;
+    std::vector<int> bledy(sciezki.size(), 0);  // errno of a failed move
+    std::atomic<bool> zle{false};
+    rownolegle((sciezki.size() + plikowNaBlok - 1) / plikowNaBlok, [&](std::size_t blok) {
+        OstatniFolder ostatni;
+        const std::size_t koniec = std::min(sciezki.size(), (blok + 1) * plikowNaBlok);
+        for (std::size_t i = blok * plikowNaBlok; i < koniec && !zle.load(); ++i) {
+            if (folder(o.gra + sciezki[i])) {
+                ostatni.zapomnij();
+                zwolnijFolder(o, sciezki[i]);
+            }
+            if (!przesun(o.gra, sciezki[i] + ".nowy", sciezki[i], ostatni)) {
+                bledy[i] = errno != 0 ? errno : EIO;
+                zle.store(true);
+            }
         }
-        if (!przesun(o.gra, sciezka + ".nowy", sciezka, ostatni)) {
-            loguj("nie można podmienić " + sciezka + ", błąd " + std::to_string(errno));
-            return Stan::bladPlikow;
-        }
+    });
+    for (std::size_t i = 0; i < sciezki.size(); ++i) {
+        if (bledy[i] == 0) continue;
+        loguj("nie można podmienić " + sciezki[i] + ", błąd " + std::to_string(bledy[i]));
+        return Stan::bladPlikow;
     }
     return Stan::gotowe;
 }
