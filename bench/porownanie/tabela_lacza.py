@@ -40,7 +40,7 @@ def przypadek(P, W, p, tytul, mbit):
     w += ["", f"Targets: ahead of rsync and rsync -z, counting the time until the data is on disk: "
           f"{ocena(przed)}"]
     if p.startswith("instalacja"):
-        w[-1] += f"; at least 90% of the link rate: {zud:.0%} {ocena(zud >= 0.9)}."
+        w[-1] += f"; at least 90% of the link rate: {zud:.1%} {ocena(zud >= 0.9)}."
     else:
         w[-1] += "."
     w.append("")
