@@ -17,11 +17,13 @@
 namespace zimbrel {
 namespace {
 
-// Requests in flight at once, at most: enough to fill a link with delay (200 Mbit/s over 40 ms)
-// with chunks of a few KiB, over HTTP/2 streams or the queue of the client's 10 connections per
-// host. A run starts with 8 in flight and allows one more for every chunk that arrives whole,
-// so a server that fails at once is not flooded first.
+// Download threads; each keeps the request of its next task on its way while it finishes the
+// one before, so twice as many requests are in flight, at most: enough to fill a link with
+// delay (200 Mbit/s over 40 ms) with chunks of a few KiB, over HTTP/2 streams or the queue of
+// the client's 10 connections per host. A run starts with 8 in flight and allows one more for
+// every chunk that arrives whole, so a server that fails at once is not flooded first.
 constexpr int watkow = 256;
+constexpr int wRuchuNajwiecej = 2 * watkow;
 constexpr int naPoczatek = 8;
 constexpr std::size_t stos = 1048576;
 constexpr int prob = 3;
@@ -44,22 +46,36 @@ class Pula {
          const std::function<void(const Zadanie&)>& zapisany)
         : kolejka_(kolejka), siec_(siec), postep_(postep), zapisany_(zapisany) {}
 
-    // The loop of one download thread.
+    // The loop of one download thread: while it works on one task, the request of the next one
+    // it may take is already on its way.
     void pobieraj() {
-        for (;;) {
-            std::size_t i = wez();
-            if (i >= kolejka_.size()) return;
+        std::size_t i = wez(true);
+        Siec::Zaczete zaczete;  // the request of task `i`, when sent ahead
+        while (i < kolejka_.size()) {
             const Zadanie& z = kolejka_[i];
             if (siec_.stop()) {
                 oddaj(z, Koniec::porzucone);
                 return;
             }
-            if (pobierzJedno(z)) {
+            const std::size_t j = wez(false);
+            Siec::Zaczete nastepne;
+            if (j < kolejka_.size()) {
+                nastepne =
+                    siec_.zacznij(sciezkaKawalka(kolejka_[j].k), rozmiarPobrania(kolejka_[j].k));
+            }
+            if (pobierzJedno(z, std::move(zaczete))) {
                 postep_.dodaj(rozmiarPobrania(z.k));
                 oddaj(z, Koniec::dobrze);
                 if (zapisany_) zapisany_(z);
             } else {
                 oddaj(z, Koniec::zle);
+            }
+            if (j < kolejka_.size()) {
+                i = j;
+                zaczete = std::move(nastepne);
+            } else {
+                i = wez(true);
+                zaczete = Siec::Zaczete();
             }
         }
     }
@@ -75,20 +91,18 @@ class Pula {
   private:
     // The next index to work on, in queue order, once fewer than `dozwolone_` tasks run and its
     // chunk fits in the memory for tasks in flight; the queue's length once a task has failed or
-    // the stop flag is raised.
-    std::size_t wez() {
+    // the stop flag is raised, and without `czekaj` also when the index cannot be had at once.
+    std::size_t wez(bool czekaj) {
         std::unique_lock blokada(zamek_);
         for (;;) {
-            if (!ok_ || nastepny_ >= kolejka_.size()) {
-                ++nastepny_;
-                return kolejka_.size();
-            }
+            if (!ok_ || nastepny_ >= kolejka_.size()) return kolejka_.size();
             const std::int64_t koszt = kosztZadania(kolejka_[nastepny_]);
             if (wRuchu_ < dozwolone_ && (wUzyciu_ == 0 || wUzyciu_ + koszt <= pamieciWRuchu)) {
                 wUzyciu_ += koszt;
                 ++wRuchu_;
                 return nastepny_++;
             }
+            if (!czekaj) return kolejka_.size();
             zwolniono_.wait_for(blokada, plasterCzekania);
             if (siec_.stop()) return kolejka_.size();
         }
@@ -102,18 +116,19 @@ class Pula {
             std::lock_guard blokada(zamek_);
             wUzyciu_ -= kosztZadania(z);
             --wRuchu_;
-            if (k == Koniec::dobrze && dozwolone_ < watkow) ++dozwolone_;
+            if (k == Koniec::dobrze && dozwolone_ < wRuchuNajwiecej) ++dozwolone_;
             if (k == Koniec::zle) ok_ = false;
         }
         zwolniono_.notify_all();
     }
 
-    // Fetches, checks and writes one chunk; false when the task failed.
-    bool pobierzJedno(const Zadanie& z) {
+    // Fetches, checks and writes one chunk, its first request `zaczete` when that was sent
+    // ahead; false when the task failed.
+    bool pobierzJedno(const Zadanie& z, Siec::Zaczete zaczete) {
         const Kawalek& k = z.k;
         std::string sciezka = sciezkaKawalka(k);
         Obiekt obiekt = pobierzObiekt(siec_, sciezka, k, przebiegowKawalka, prob,
-                                      "uszkodzony kawałek " + k.sha);
+                                      "uszkodzony kawałek " + k.sha, std::move(zaczete));
         if (!obiekt.dane) return false;
         if (!zapiszNaMiejscu(z.uchwyt, z.miejsce, *obiekt.dane)) {
             loguj("nie można zapisać, błąd " + std::to_string(errno));

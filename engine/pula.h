@@ -11,8 +11,9 @@
 
 namespace zimbrel {
 
-// Downloads every task of `kolejka` through `siec` with up to 256 threads (1 MiB stacks), so that
-// many requests are in flight, handed out in queue order while the chunks in flight hold at most 32
+// Downloads every task of `kolejka` through `siec` with up to 256 threads (1 MiB stacks), each
+// sending the request of its next task while it finishes the one before, so that up to 512
+// requests are in flight, handed out in queue order while the chunks in flight hold at most 32
 // MiB together (a larger one alone); each chunk unpacked, verified and written at its place, the
 // write-back of small writes started in batches; up to 3 attempts when the data is damaged (each
 // logged "uszkodzony kawałek " + sha, the next starting at another address). Adds each written

@@ -147,12 +147,39 @@ struct Siec::Wnetrze {
     // Sets every option of the easy handle `h` for `url`, collecting the answer into `t`; a
     // `lokalny` host is reached directly, whatever proxy the environment names.
     void przygotujUchwyt(CURL* h, const std::string& url, bool lokalny, Transfer& t) const;
-    // Hands `t` to the transfer thread and waits until it has ended or been given up.
+    // Hands `t` to the transfer thread.
+    void przekaz(Transfer& t);
+    // Waits until `t`, handed over, has ended or been given up (after a stop of `siec` or a
+    // silence).
     void czekaj(Transfer& t, const Siec& siec);
+    // Gives `t`, handed over, up at once and waits until the transfer thread let it go.
+    void porzuc(Transfer& t);
+    // Checks `url` (base address `baza`) and hands its request to the transfer thread in
+    // `stan`; a failure known beforehand is kept there as the result.
+    void zacznijZ(const std::string& baza, const std::string& url, std::int64_t limit,
+                  const Siec& siec, Zaczete::Stan& stan);
+    // The result of the request in `stan`, once it has ended.
+    Wynik odbierz(Zaczete::Stan& stan, const Siec& siec);
     // Judges a finished transfer: the body of a 200 answer of at most `t.limit` bytes, else the
     // failure text (a stop gives curl 42, a silence curl 28, a body over the limit
     // "odpowiedź 200").
     static Wynik ocen(const std::string& url, Transfer& t);
+};
+
+// A request started ahead: its transfer, the address it went to, and the result when it failed
+// before it was sent.
+struct Siec::Zaczete::Stan {
+    Wnetrze* w = nullptr;
+    Uchwyt<CURL, curl_easy_cleanup> uchwyt;
+    Transfer t;
+    std::string url;
+    std::int64_t adres = 0;                // index in `adresy` of the address it went to
+    bool wRuchu = false;                   // handed to the transfer thread and not yet waited for
+    std::optional<Wnetrze::Wynik> gotowy;  // known without a transfer
+
+    ~Stan() {
+        if (wRuchu) w->porzuc(t);
+    }
 };
 
 namespace {
@@ -279,15 +306,31 @@ void Siec::Wnetrze::prowadz() {
     }
 }
 
-void Siec::Wnetrze::czekaj(Transfer& t, const Siec& siec) {
-    const auto bezDanych = std::chrono::duration_cast<Zegar::duration>(
-        std::chrono::seconds(ustawienia.sekundyBezDanych));
+void Siec::Wnetrze::przekaz(Transfer& t) {
     {
         std::lock_guard l(zamek);
         nowe.push_back(&t);
     }
     praca.notify_one();
     curl_multi_wakeup(multi);
+}
+
+void Siec::Wnetrze::porzuc(Transfer& t) {
+    {
+        std::unique_lock l(zamek);
+        if (!t.gotowe) {
+            t.porzuc = Porzucenie::stop;
+            porzucenia = true;
+        }
+    }
+    curl_multi_wakeup(multi);
+    std::unique_lock l(zamek);
+    t.skonczony.wait(l, [&t] { return t.gotowe; });
+}
+
+void Siec::Wnetrze::czekaj(Transfer& t, const Siec& siec) {
+    const auto bezDanych = std::chrono::duration_cast<Zegar::duration>(
+        std::chrono::seconds(ustawienia.sekundyBezDanych));
     for (;;) {
         {
             std::unique_lock l(zamek);
@@ -316,18 +359,41 @@ void Siec::Wnetrze::czekaj(Transfer& t, const Siec& siec) {
 
 Siec::Wnetrze::Wynik Siec::Wnetrze::pobierzZ(const std::string& baza, const std::string& url,
                                              std::int64_t limit, const Siec& siec) {
+    Zaczete::Stan stan;
+    zacznijZ(baza, url, limit, siec, stan);
+    return odbierz(stan, siec);  // the handle is out of `multi` again when this returns
+}
+
+void Siec::Wnetrze::zacznijZ(const std::string& baza, const std::string& url, std::int64_t limit,
+                             const Siec& siec, Zaczete::Stan& stan) {
+    stan.w = this;
+    stan.url = url;
     bool lokalny = false;
-    if (auto blad = sprawdzAdres(baza, url, lokalny)) return {std::nullopt, std::move(*blad)};
-    if (siec.stop()) return {std::nullopt, bladCurl(url, CURLE_ABORTED_BY_CALLBACK)};
-    if (!multi) return {std::nullopt, bladCurl(url, CURLE_OUT_OF_MEMORY)};
-    Uchwyt<CURL, curl_easy_cleanup> e(curl_easy_init());
-    if (!e) return {std::nullopt, bladCurl(url, CURLE_OUT_OF_MEMORY)};
-    Transfer t;
-    t.uchwyt = e.get();
-    t.limit = limit;
-    przygotujUchwyt(e.get(), url, lokalny, t);
-    czekaj(t, siec);  // the handle is out of `multi` again when this returns
-    return ocen(url, t);
+    if (auto blad = sprawdzAdres(baza, url, lokalny)) {
+        stan.gotowy = Wynik{std::nullopt, std::move(*blad)};
+        return;
+    }
+    if (siec.stop()) {
+        stan.gotowy = Wynik{std::nullopt, bladCurl(url, CURLE_ABORTED_BY_CALLBACK)};
+        return;
+    }
+    stan.uchwyt.reset(multi ? curl_easy_init() : nullptr);
+    if (!stan.uchwyt) {
+        stan.gotowy = Wynik{std::nullopt, bladCurl(url, CURLE_OUT_OF_MEMORY)};
+        return;
+    }
+    stan.t.uchwyt = stan.uchwyt.get();
+    stan.t.limit = limit;
+    przygotujUchwyt(stan.uchwyt.get(), url, lokalny, stan.t);
+    przekaz(stan.t);
+    stan.wRuchu = true;
+}
+
+Siec::Wnetrze::Wynik Siec::Wnetrze::odbierz(Zaczete::Stan& stan, const Siec& siec) {
+    if (stan.gotowy) return std::move(*stan.gotowy);
+    czekaj(stan.t, siec);
+    stan.wRuchu = false;
+    return ocen(stan.url, stan.t);
 }
 
 void Siec::Wnetrze::przygotujUchwyt(CURL* h, const std::string& url, bool lokalny,
@@ -465,18 +531,51 @@ std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_
 
 std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_t limit,
                                          std::int64_t przebiegi, std::int64_t& skad) {
+    return pobierz(sciezka, limit, przebiegi, skad, Zaczete());
+}
+
+namespace {
+
+// The URL of `sciezka` under the base address `baza`.
+std::string adresPliku(const std::string& baza, const std::string& sciezka) {
+    return baza + (!baza.empty() && baza.back() == '/' ? "" : "/") + sciezka;
+}
+
+}  // namespace
+
+Siec::Zaczete::Zaczete() = default;
+Siec::Zaczete::~Zaczete() = default;
+Siec::Zaczete::Zaczete(Zaczete&&) noexcept = default;
+Siec::Zaczete& Siec::Zaczete::operator=(Zaczete&&) noexcept = default;
+
+Siec::Zaczete Siec::zacznij(const std::string& sciezka, std::int64_t limit) {
+    Zaczete z;
+    if (adresy.empty() || stop()) return z;
+    const auto n = static_cast<std::int64_t>(adresy.size());
+    const std::int64_t i = ((dobry() % n) + n) % n;
+    const std::string& baza = adresy[static_cast<std::size_t>(i)];
+    z.s_ = std::make_unique<Zaczete::Stan>();
+    z.s_->adres = i;
+    w_->zacznijZ(baza, adresPliku(baza, sciezka), limit, *this, *z.s_);
+    return z;
+}
+
+std::optional<std::string> Siec::pobierz(const std::string& sciezka, std::int64_t limit,
+                                         std::int64_t przebiegi, std::int64_t& skad,
+                                         Zaczete zaczete) {
     for (std::int64_t p = 0; p < przebiegi; ++p) {
         if (adresy.empty() || stop()) continue;
         const auto n = static_cast<std::int64_t>(adresy.size());
-        const std::int64_t s = ((dobry() % n) + n) % n;
+        const bool pierwszyZaczety = p == 0 && zaczete;
+        const std::int64_t s = pierwszyZaczety ? zaczete.s_->adres : ((dobry() % n) + n) % n;
         std::string blad;
         for (std::int64_t j = 0; j < n; ++j) {
             if (stop()) continue;
             const std::int64_t i = (s + j) % n;
             const std::string& baza = adresy[static_cast<std::size_t>(i)];
-            const std::string url =
-                baza + (!baza.empty() && baza.back() == '/' ? "" : "/") + sciezka;
-            Wnetrze::Wynik w = w_->pobierzZ(baza, url, limit, *this);
+            Wnetrze::Wynik w = pierwszyZaczety && j == 0
+                                   ? w_->odbierz(*zaczete.s_, *this)
+                                   : w_->pobierzZ(baza, adresPliku(baza, sciezka), limit, *this);
             if (w.tresc) {
                 {
                     std::lock_guard l(zamek_);

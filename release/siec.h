@@ -82,6 +82,30 @@ class Siec : public Zatrzymanie {
     std::optional<std::string> pobierz(const std::string& sciezka, std::int64_t limit,
                                        std::int64_t przebiegi, std::int64_t& skad);
 
+    // The first request of a fetch, started ahead so that it is on its way while the caller
+    // still finishes other work. Empty when nothing was started; destroyed unwaited, it gives
+    // its request up.
+    class Zaczete {
+      public:
+        Zaczete();
+        ~Zaczete();
+        Zaczete(Zaczete&&) noexcept;
+        Zaczete& operator=(Zaczete&&) noexcept;
+        explicit operator bool() const { return s_ != nullptr; }
+
+      private:
+        friend class Siec;
+        struct Stan;
+        std::unique_ptr<Stan> s_;
+    };
+    // Sends the first request of `sciezka` with `limit`, to the address `dobry` names now;
+    // nothing while there is no address or the stop flag is raised.
+    Zaczete zacznij(const std::string& sciezka, std::int64_t limit);
+    // As above, with `zaczete` (from `zacznij` for the same `sciezka` and `limit`), when not
+    // empty, as the first try of the first pass: the pass starts at the address it went to.
+    std::optional<std::string> pobierz(const std::string& sciezka, std::int64_t limit,
+                                       std::int64_t przebiegi, std::int64_t& skad, Zaczete zaczete);
+
   private:
     struct Wnetrze;
     std::unique_ptr<Wnetrze> w_;

@@ -340,6 +340,52 @@ TEST_F(SiecTest, SendsItsUserAgentAndKeepsNoCookies) {
     }
 }
 
+// A request sent ahead is the first try of its fetch: it goes out before the fetch waits, a
+// failed one goes on at the next address as any first try would, and one never waited for is
+// given up without waiting for its answer.
+TEST_F(SiecTest, ARequestSentAheadIsTheFetchsFirstTry) {
+    testy::SerwerUsterek s;
+    ASSERT_TRUE(s.dziala());
+    s.ustaw("/a/x", Odpowiedz::zwykla(200, "a"));
+    s.ustaw("/b/x", Odpowiedz::zwykla(200, "b"));
+    s.ustaw("/a/y", Odpowiedz::zwykla(404, ""));
+    s.ustaw("/a/z", Odpowiedz::zatrzymana("0123456789", 2));
+    Siec siec;
+    siec.adresy = {s.adres() + "a", s.adres() + "b"};
+
+    Siec::Zaczete x = siec.zacznij("x", 10);
+    ASSERT_TRUE(x);
+    while (s.ile("/a/x") == 0) std::this_thread::sleep_for(5ms);
+    std::int64_t skad = -1;
+    EXPECT_EQ(siec.pobierz("x", 10, 3, skad, std::move(x)), "a");
+    EXPECT_EQ(skad, 0);
+    EXPECT_EQ(s.ile("/a/x"), 1);
+
+    EXPECT_EQ(siec.pobierz("y", 10, 3, skad, siec.zacznij("y", 10)), std::nullopt);
+    EXPECT_EQ(s.ile("/a/y"), 3);  // one a pass, the one sent ahead the first
+    EXPECT_EQ(log().size(), 3u);
+
+    s.ustaw("/a/y", Odpowiedz::zwykla(404, ""));
+    s.ustaw("/b/y", Odpowiedz::zwykla(200, "b"));
+    EXPECT_EQ(siec.pobierz("y", 10, 1, skad, siec.zacznij("y", 10)), "b");
+    EXPECT_EQ(skad, 1);
+    EXPECT_EQ(siec.dobry(), 1);
+
+    siec.ustawDobry(0);
+    const auto start = Zegar::now();
+    {
+        Siec::Zaczete z = siec.zacznij("z", 100);
+        while (s.ile("/a/z") == 0) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_LT(sekundyOd(start), 5.0);
+
+    siec.ustawStop(true);
+    EXPECT_FALSE(siec.zacznij("x", 10));
+    siec.ustawStop(false);
+    siec.adresy.clear();
+    EXPECT_FALSE(siec.zacznij("x", 10));
+}
+
 TEST_F(SiecTest, StopEndsAStalledTransferAndEverythingAfterIt) {
     testy::SerwerUsterek s;
     ASSERT_TRUE(s.dziala());
