@@ -365,8 +365,8 @@ bool przesun(const std::string& gra, const std::string& z, const std::string& na
 // the dropped file it replaces, then every copy over its file, clearing a folder of the
 // installed release that the target turns into a file. The copies move side by side in blocks
 // of consecutive paths (no target path lies below one whose folder is cleared, so no block
-// moves into a folder another clears); once a move fails no block starts another, and the
-// first failure in path order is reported.
+// moves into a folder another clears); once a move fails, no path after it starts moving while
+// every path before it still does, so the first failure in path order is the one reported.
 Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
     if (o.graDziala && o.graDziala()) return Stan::graDziala;
     ::unlink((o.gra + ".stan").c_str());
@@ -382,19 +382,21 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
         }
     }
     const auto& sciezki = o.doPobrania;
-    std::vector<int> bledy(sciezki.size(), 0);  // errno of a failed move
-    std::atomic<bool> zle{false};
+    std::vector<int> bledy(sciezki.size(), 0);             // errno of a failed move
+    std::atomic<std::size_t> pierwszyZly{sciezki.size()};  // lowest index whose move failed
     rownolegle((sciezki.size() + plikowNaBlok - 1) / plikowNaBlok, [&](std::size_t blok) {
         OstatniFolder ostatni;
         const std::size_t koniec = std::min(sciezki.size(), (blok + 1) * plikowNaBlok);
-        for (std::size_t i = blok * plikowNaBlok; i < koniec && !zle.load(); ++i) {
+        for (std::size_t i = blok * plikowNaBlok; i < koniec && i < pierwszyZly.load(); ++i) {
             if (folder(o.gra + sciezki[i])) {
                 ostatni.zapomnij();
                 zwolnijFolder(o, sciezki[i]);
             }
             if (!przesun(o.gra, sciezki[i] + ".nowy", sciezki[i], ostatni)) {
                 bledy[i] = errno != 0 ? errno : EIO;
-                zle.store(true);
+                std::size_t byl = pierwszyZly.load();
+                while (i < byl && !pierwszyZly.compare_exchange_weak(byl, i)) {
+                }
             }
         }
     });

@@ -239,13 +239,15 @@ TEST_F(OdbudowaTest, ManyCopiesInManyFoldersFirstFailureInOrderIsReported) {
 }
 
 // Copies move into place side by side in blocks of paths: of two that cannot move (a foreign
-// folder stands at the path), the first in path order is the one reported, once.
+// folder stands at the path), the first in path order is the one reported, once. The first lies
+// near the end of its block and the second near the start of the next, so a block that stopped
+// at the other's failure would miss it.
 TEST_F(OdbudowaTest, ManyCopiesMoveSideBySideAndTheFirstFailedMoveIsReported) {
     for (int i = 0; i < 700; ++i) {
         std::string p = "f" + std::to_string(i % 9) + "/p" + std::to_string(1000 + i);
         std::string tresc = "aaaabbbb" + std::to_string(i);
         mapa[p] = plikZ("bbbbaaaa" + std::to_string(i));
-        if (i == 4 || i == 8) {
+        if (i == 698 || i == 7) {
             // A finished copy left by an earlier run, and a folder of someone else's in the way.
             poloz(p + ".nowy", "bbbbaaaa" + std::to_string(i));
             poloz(p + "/obcy", "obcy");
@@ -255,10 +257,10 @@ TEST_F(OdbudowaTest, ManyCopiesMoveSideBySideAndTheFirstFailedMoveIsReported) {
     }
     EXPECT_EQ(odbuduj(), Stan::bladPlikow);
     const std::string l = log();
-    EXPECT_NE(l.find("  nie można podmienić f4/p1004, błąd "), std::string::npos) << l;
+    EXPECT_NE(l.find("  nie można podmienić f5/p1698, błąd "), std::string::npos) << l;
     EXPECT_EQ(l.find("nie można podmienić", l.find("nie można podmienić") + 1), std::string::npos);
-    EXPECT_EQ(czytajPlik(gra + "f4/p1004/obcy"), "obcy");
-    EXPECT_EQ(czytajPlik(gra + "f8/p1008/obcy"), "obcy");
+    EXPECT_EQ(czytajPlik(gra + "f5/p1698/obcy"), "obcy");
+    EXPECT_EQ(czytajPlik(gra + "f7/p1007/obcy"), "obcy");
 }
 
 // A case-only rename on a case-insensitive volume: the dropped "Data/x" is the target's
