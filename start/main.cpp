@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     QApplication aplikacja(argc, argv);
     aplikacja.setQuitOnLastWindowClosed(false);
-    ustawZasoby(wczytajZasoby());
+    ustawZasoby(wczytajZasoby(skalaEkranow()));
 
     int wynik = 0;
     {

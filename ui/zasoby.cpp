@@ -1,10 +1,14 @@
 #include "ui/zasoby.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QRawFont>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/sekcje.h"
 
@@ -28,12 +32,41 @@ QFont pogrubionaSystemowa(double punkty) {
     return f;
 }
 
-QImage obraz(const std::optional<std::string>& dane) {
-    if (!dane || dane->empty()) return {};
-    return QImage::fromData(QByteArray::fromRawData(dane->data(), qsizetype(dane->size())));
+// The picture in `bajty` read as `format` (any format Qt reads, told by its content, when
+// empty), at no more than the window's size at `skala` pixels per point.
+QImage czytajObraz(QByteArray& bajty, const char* format, std::optional<double> skala) {
+    QBuffer bufor(&bajty);
+    QImageReader czytnik(&bufor, format);
+    // A named format loads that one decoder; guessing loads every image plugin there is.
+    czytnik.setAutoDetectImageFormat(*format == '\0');
+    const QSize rozmiar = czytnik.size();
+    if (skala && *skala > 0 && rozmiar.isValid()) {
+        // Drawn over the window, the picture never shows more pixels than the window has; the
+        // decoder skips the rest, which at twice the window is three quarters of its work.
+        const QSize okno(int(std::ceil(szerokoscOkna * *skala)),
+                         int(std::ceil(wysokoscOkna * *skala)));
+        const QSize mniejszy = rozmiar.boundedTo(okno);
+        if (mniejszy != rozmiar) czytnik.setScaledSize(mniejszy);
+    }
+    return czytnik.read();
 }
 
 }  // namespace
+
+QImage obrazTla(const std::optional<std::string>& dane, std::optional<double> skala) {
+    if (!dane || dane->empty()) return {};
+    QByteArray bajty = QByteArray::fromRawData(dane->data(), qsizetype(dane->size()));
+    const bool jpeg = bajty.startsWith("\xFF\xD8\xFF");
+    return czytajObraz(bajty, jpeg ? "jpeg" : "", skala);
+}
+
+double skalaEkranow() {
+    double skala = 1;
+    for (const QScreen* ekran : QGuiApplication::screens()) {
+        skala = std::max(skala, ekran->devicePixelRatio());
+    }
+    return skala;
+}
 
 void ustawRozmiar(QFont& czcionka, double punkty) {
     double dpi = 96;
@@ -65,14 +98,14 @@ QFont czcionka(const std::optional<std::string>& dane, double punkty) {
     return f;
 }
 
-Zasoby wczytajZasoby() {
+Zasoby wczytajZasoby(std::optional<double> skala) {
     auto ozdobne = platforma::daneSekcji(ZIMBREL_SEKCJA_OZDOBNE);
     auto zwykle = platforma::daneSekcji(ZIMBREL_SEKCJA_ZWYKLE);
     Zasoby z;
     z.czcionkaTytulu = czcionka(ozdobne, 21);
     z.czcionkaOpisu = czcionka(zwykle, 14.5);
     z.czcionkaGuzika = czcionka(ozdobne, 17);
-    z.obrazTla = obraz(platforma::daneSekcji(ZIMBREL_SEKCJA_TLO));
+    z.obrazTla = obrazTla(platforma::daneSekcji(ZIMBREL_SEKCJA_TLO), skala);
     return z;
 }
 

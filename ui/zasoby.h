@@ -27,9 +27,18 @@ void ustawRozmiar(QFont& czcionka, double punkty);
 // font of that size when there are no bytes or they are no font. Needs the application object.
 QFont czcionka(const std::optional<std::string>& dane, double punkty);
 
-// The assets from the sections of the running program; whatever is missing or broken falls
-// back (bold system font, no picture). Needs the application object; nothing is logged.
-Zasoby wczytajZasoby();
+// A picture from its file's bytes (read fastest when they are JPEG), decoded at no more than the
+// window's size at `skala` pixels per point (whole when `skala` is absent); null when there are
+// no bytes or they are no picture.
+QImage obrazTla(const std::optional<std::string>& dane, std::optional<double> skala);
+
+// The most pixels per point of any screen, at least 1. Needs the application object.
+double skalaEkranow();
+
+// The assets from the sections of the running program, the picture decoded as `obrazTla` does
+// at `skala`; whatever is missing or broken falls back (bold system font, no picture). Needs
+// the application object; nothing is logged.
+Zasoby wczytajZasoby(std::optional<double> skala);
 
 // The process-wide assets: set once at start, read by every redraw. Before ustawZasoby they
 // are the fallbacks.

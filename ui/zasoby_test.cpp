@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -54,7 +55,7 @@ TEST(Czcionka, TypefaceFromBytesAtItsOwnWeight) {
 
 TEST(Zasoby, WithoutSectionsEverythingFallsBack) {
     // This test program carries no asset sections.
-    Zasoby z = wczytajZasoby();
+    Zasoby z = wczytajZasoby(2);
     EXPECT_TRUE(z.obrazTla.isNull());
     EXPECT_NEAR(punkty(z.czcionkaTytulu), 21, 1e-6);
     EXPECT_NEAR(punkty(z.czcionkaOpisu), 14.5, 1e-6);
@@ -73,6 +74,51 @@ TEST(Zasoby, BackgroundPictureIsABaselineJpegOfTwicetheWindow) {
     ASSERT_NE(sof0, std::string::npos);
     EXPECT_EQ(static_cast<unsigned char>(dane[sof0 + 9]), 3);
     EXPECT_EQ(dane.find("\xFF\xC2"), std::string::npos);
+}
+
+// The picture is decoded at no more than the window's pixels at the screens' scale, never
+// enlarged, cropped or lost; any other format is still read, broken bytes give no picture.
+TEST(ObrazTla, DecodedAtTheWindowsPixelsWhateverItsFormat) {
+    const std::string jpeg = czytajPlik(std::string(ZIMBREL_ZRODLA) + "/resources/tlo.jpg");
+    QByteArray png;
+    {
+        QImage obraz(1000, 400, QImage::Format_RGB32);
+        obraz.fill(Qt::red);
+        QBuffer bufor(&png);
+        bufor.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(obraz.save(&bufor, "PNG"));
+    }
+    const struct {
+        std::optional<std::string> dane;
+        std::optional<double> skala;
+        QSize rozmiar;
+    } przypadki[] = {
+        {jpeg, 1, {800, 500}},
+        {jpeg, 1.5, {1200, 750}},
+        {jpeg, 2, {1600, 1000}},
+        {jpeg, 3, {1600, 1000}},
+        {jpeg, std::nullopt, {1600, 1000}},
+        {png.toStdString(), 1, {800, 400}},
+        {png.toStdString(), std::nullopt, {1000, 400}},
+        {"to nie jest obraz", 1, {0, 0}},
+        {std::string(), 1, {0, 0}},
+        {std::nullopt, 1, {0, 0}},
+    };
+    for (const auto& p : przypadki) {
+        QImage obraz = obrazTla(p.dane, p.skala);
+        EXPECT_EQ(obraz.size(), p.rozmiar) << p.rozmiar.width() << " " << p.skala.value_or(0);
+    }
+
+    // Scaled, not cropped: the small picture matches the whole one drawn small.
+    QImage maly = obrazTla(jpeg, 1), duzy = obrazTla(jpeg, std::nullopt);
+    QImage zmniejszony = duzy.scaled(800, 500, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (QPoint p : {QPoint(10, 10), QPoint(595, 110), QPoint(400, 250), QPoint(790, 490)}) {
+        QColor a = maly.pixelColor(p), b = zmniejszony.pixelColor(p);
+        EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                      std::abs(a.blue() - b.blue()),
+                  30)
+            << p.x() << "," << p.y();
+    }
 }
 
 TEST(IkonaAplikacji, ReadFromTheBundleOrNothing) {

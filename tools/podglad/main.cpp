@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     for (const QString& j : QLocale().uiLanguages()) jezyki.push_back(j.toStdString());
     u.poPolsku = wybierzPolski(u, jezyki);
     ustawJezyk(u.poPolsku);
-    ustawZasoby(wczytajZasoby());
+    ustawZasoby(wczytajZasoby(std::nullopt));
 
     auto ekran =
         ekranONazwie(u.opcja("--ekran").value_or("sprawdzanie"), liczba(u, "--potrzeba", 1572864));
