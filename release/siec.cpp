@@ -20,9 +20,8 @@ namespace {
 using Zegar = std::chrono::steady_clock;
 
 constexpr long kPolaczenNaHost = 10;
-// HTTP/2 requests one connection carries at once. Only many more requests spread over further
-// connections (up to the 10): a new connection starts cold, slower for a large chunk than a
-// stream on the warm one.
+// HTTP/2 requests one connection carries at once, at most. Fewer requests in flight are spread
+// evenly over the connections a host may have (see `prowadz`).
 constexpr long kStrumieniNaPolaczenie = 100;
 // How many idle connections the multi handle keeps for later fetches.
 constexpr long kPolaczenWPamieci = 64;
@@ -257,6 +256,15 @@ void Siec::Wnetrze::zakoncz(Transfer& t, CURLcode kod) {
 void Siec::Wnetrze::prowadz() {
     std::unique_lock l(zamek);
     while (!koniec) {
+        if (!nowe.empty()) {
+            // A connection takes at most its share of the requests in flight over the
+            // connections a host may have, so the requests spread evenly: each connection is a
+            // TCP flow of its own, and a loss on the link slows one of them, not the download.
+            const auto wszystkie = static_cast<long>(biegnace.size() + nowe.size());
+            const long naJedno = std::clamp((wszystkie + kPolaczenNaHost - 1) / kPolaczenNaHost, 1L,
+                                            kStrumieniNaPolaczenie);
+            curl_multi_setopt(multi, CURLMOPT_MAX_CONCURRENT_STREAMS, naJedno);
+        }
         for (Transfer* t : nowe) {
             if (t->porzuc != Porzucenie::nie) {
                 zakoncz(*t, CURLE_ABORTED_BY_CALLBACK);

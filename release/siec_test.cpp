@@ -515,7 +515,7 @@ TEST_F(SiecTest, EightThreadsOverHttps) {
     EXPECT_TRUE(log().empty());
 }
 
-TEST_F(SiecTest, ManyRequestsShareOneHttp2ConnectionOverTls) {
+TEST_F(SiecTest, ManyRequestsGoOverHttp2OnAtMostTenConnections) {
     testy::SerwerNginx nginx;
     ASSERT_TRUE(nginx.dziala());
     constexpr int watkow = 40;
@@ -541,6 +541,36 @@ TEST_F(SiecTest, ManyRequestsShareOneHttp2ConnectionOverTls) {
         EXPECT_EQ(p.protokol, "HTTP/2.0");
         numery.insert(p.numer);
     }
+    EXPECT_LE(numery.size(), 10u);
+    EXPECT_TRUE(log().empty());
+}
+
+// Requests in flight together spread over the host's 10 connections instead of crowding onto
+// one: each connection is a TCP flow of its own, so one loss on the link slows one of them.
+TEST_F(SiecTest, RequestsInFlightTogetherSpreadOverTheHostsConnections) {
+    testy::SerwerNginx nginx;
+    ASSERT_TRUE(nginx.dziala());
+    constexpr int ile = 60;
+    const std::string tresc(std::size_t{96} * 1024, 'w');  // 1.5 s at the server's rate
+    for (int i = 0; i < ile; ++i) nginx.dodajPlik("wolno/" + std::to_string(i), tresc);
+    Siec siec(UstawieniaSieci{nginx.plikCA()});
+    siec.adresy = {nginx.adresHttps()};
+    std::vector<Siec::Zaczete> zaczete(ile);
+    for (int i = 0; i < ile; ++i) zaczete[i] = siec.zacznij("wolno/" + std::to_string(i), 1 << 20);
+    int dobre = 0;
+    for (int i = 0; i < ile; ++i) {
+        std::int64_t skad = -1;
+        dobre += siec.pobierz("wolno/" + std::to_string(i), 1 << 20, 1, skad,
+                              std::move(zaczete[i])) == tresc;
+    }
+    EXPECT_EQ(dobre, ile);
+    ASSERT_TRUE(nginx.czekajNaZadania(ile));
+    std::set<long> numery;
+    for (const auto& p : nginx.polaczenia()) {
+        EXPECT_EQ(p.protokol, "HTTP/2.0");
+        numery.insert(p.numer);
+    }
+    EXPECT_GE(numery.size(), 5u);
     EXPECT_LE(numery.size(), 10u);
     EXPECT_TRUE(log().empty());
 }

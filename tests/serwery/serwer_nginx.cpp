@@ -51,6 +51,7 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
       << "    ssl_certificate " << cytat(c.certyfikat) << ";\n"
       << "    ssl_certificate_key " << cytat(c.klucz) << ";\n"
       << "    ssl_protocols TLSv1.2 TLSv1.3;\n"
+      << "    location /wolno/ { limit_rate 64k; }\n"
       << "  }\n"
       << "}\n";
     return k.str();

@@ -39,7 +39,7 @@ class SerwerNginx {
     // addresses where the server has gone.
     void zatrzymaj();
 
-    // The folder served at "/".
+    // The folder served at "/"; files under "wolno/" are sent at 64 KiB/s each.
     const std::string& folder() const { return folder_; }
     // Writes `tresc` to `sciezka` (relative, folders created as needed) inside the served folder.
     bool dodajPlik(const std::string& sciezka, std::string_view tresc) const;
