@@ -31,6 +31,16 @@ double sekundyOd(Zegar::time_point t) {
     return std::chrono::duration<double>(Zegar::now() - t).count();
 }
 
+// The connections nginx served its finished requests on, each of which must have been HTTP/2.
+std::set<long> polaczeniaHttp2(const testy::SerwerNginx& nginx) {
+    std::set<long> numery;
+    for (const auto& p : nginx.polaczenia()) {
+        EXPECT_EQ(p.protokol, "HTTP/2.0");
+        numery.insert(p.numer);
+    }
+    return numery;
+}
+
 class SiecTest : public testing::Test {
   protected:
     void SetUp() override { ustawSciezkeLogu(folder / "log.txt"); }
@@ -536,11 +546,7 @@ TEST_F(SiecTest, ManyRequestsGoOverHttp2OnAtMostTenConnections) {
     for (auto& w : watki) w.join();
     EXPECT_EQ(dobre, watkow * 5);
     ASSERT_TRUE(nginx.czekajNaZadania(std::size_t{watkow} * 5));
-    std::set<long> numery;
-    for (const auto& p : nginx.polaczenia()) {
-        EXPECT_EQ(p.protokol, "HTTP/2.0");
-        numery.insert(p.numer);
-    }
+    const std::set<long> numery = polaczeniaHttp2(nginx);
     EXPECT_LE(numery.size(), 10u);
     EXPECT_TRUE(log().empty());
 }
@@ -565,11 +571,7 @@ TEST_F(SiecTest, RequestsInFlightTogetherSpreadOverTheHostsConnections) {
     }
     EXPECT_EQ(dobre, ile);
     ASSERT_TRUE(nginx.czekajNaZadania(ile));
-    std::set<long> numery;
-    for (const auto& p : nginx.polaczenia()) {
-        EXPECT_EQ(p.protokol, "HTTP/2.0");
-        numery.insert(p.numer);
-    }
+    const std::set<long> numery = polaczeniaHttp2(nginx);
     EXPECT_GE(numery.size(), 5u);
     EXPECT_LE(numery.size(), 10u);
     EXPECT_TRUE(log().empty());
