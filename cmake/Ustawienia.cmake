@@ -52,3 +52,8 @@ endif()
 configure_file("${CMAKE_SOURCE_DIR}/cmake/ustawienia_budowy.h.in"
   "${ZIMBREL_GENEROWANE}/ustawienia_budowy.h" @ONLY)
 set(ZIMBREL_ZASOBY "${CMAKE_BINARY_DIR}/zasoby" CACHE PATH "Folder with the fetched typefaces")
+# A typeface fetched into it after this step configures the build again, so that the
+# executables carrying the typefaces depend on it and are linked anew.
+file(MAKE_DIRECTORY "${ZIMBREL_ZASOBY}")
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${ZIMBREL_ZASOBY}")
