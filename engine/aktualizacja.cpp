@@ -10,7 +10,6 @@
 #include "engine/odbudowa.h"
 #include "engine/planowanie.h"
 #include "engine/program_startowy.h"
-#include "engine/rownolegle.h"
 #include "engine/stan_lokalny.h"
 #include "platform/blokada.h"
 #include "platform/miejsce.h"
@@ -19,6 +18,7 @@
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
+#include "shared/rownolegle.h"
 #include "shared/skrot.h"
 
 namespace zimbrel {

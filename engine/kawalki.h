@@ -25,8 +25,9 @@ inline std::int64_t rozmiarPobrania(const Kawalek& k) {
 // occurrence.
 MapaUzycia mapaUzycia(const Plik& stary);
 
-// One positioned write of all of `dane` at `miejsce`; true only when every byte was written
-// (a short write is a failure, it is not continued).
+// A positioned write of all of `dane` at `miejsce`; true only when every byte was written.
+// After a short write the rest is tried once more, so that a failure carries the system's
+// reason in errno (ENOSPC on a full disk), EIO when there is none.
 bool zapiszNaMiejscu(int uchwyt, std::int64_t miejsce, std::string_view dane);
 
 // Places one chunk of the file open at `uchwyt`, at `miejsce`: keeps it when `wMiejscu` is set

@@ -21,12 +21,10 @@ std::optional<std::string> sprawdzObiekt(std::string dane, const Kawalek& k) {
 }
 
 Obiekt pobierzObiekt(Siec& siec, const std::string& sciezka, const Kawalek& k,
-                     std::int64_t przebiegi, int proby, const std::string& uszkodzenie,
-                     Siec::Zaczete zaczete) {
+                     std::int64_t przebiegi, int proby, const std::string& uszkodzenie) {
     for (int proba = 0; proba < proby; ++proba) {
         std::int64_t skad = 0;
-        auto dane = siec.pobierz(sciezka, rozmiarPobrania(k), przebiegi, skad,
-                                 std::exchange(zaczete, Siec::Zaczete()));
+        auto dane = siec.pobierz(sciezka, rozmiarPobrania(k), przebiegi, skad);
         if (!dane) return {std::nullopt, BrakObiektu::niePobrany};
         auto czyste = sprawdzObiekt(std::move(*dane), k);
         if (czyste) return {std::move(czyste), BrakObiektu::niePobrany};

@@ -33,11 +33,8 @@ std::optional<std::string> sprawdzObiekt(std::string dane, const Kawalek& k);
 // damaged answer is logged as `uszkodzenie` (unless empty) and reported to `siec.uszkodzony`
 // for the address that gave it, so the next try starts at another address; at most `proby`
 // answers are tried. Only one of packed and plain bytes is held once the check has unpacked.
-// `zaczete`, when not empty, is the first request of the first try (Siec::zacznij with the
-// path and the limit above).
 Obiekt pobierzObiekt(Siec& siec, const std::string& sciezka, const Kawalek& k,
-                     std::int64_t przebiegi, int proby, const std::string& uszkodzenie,
-                     Siec::Zaczete zaczete = {});
+                     std::int64_t przebiegi, int proby, const std::string& uszkodzenie);
 
 // One try per server address, at least one: each address may give the object once.
 int probNaAdres(const Siec& siec);

@@ -18,13 +18,13 @@
 #include "engine/kawalki.h"
 #include "engine/planowanie.h"
 #include "engine/pula.h"
-#include "engine/rownolegle.h"
 #include "engine/sprawdzanie_w_toku.h"
 #include "engine/umieszczanie.h"
 #include "platform/pamiec.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
+#include "shared/rownolegle.h"
 
 namespace zimbrel {
 namespace {
@@ -259,13 +259,13 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, const std::st
 // telling `sprawdzanie` of each chunk written. brakSieci when a task failed or the stop flag is
 // raised.
 Stan pobierzBrakujace(const Odbudowa& o, const std::vector<Zadanie>& kolejka, std::size_t plikow,
-                      SprawdzanieWToku& sprawdzanie) {
+                      SprawdzanieWToku& sprawdzanie, Wykonawca& wykonawca) {
     std::int64_t bajtow = 0;
     for (const auto& z : kolejka) bajtow += rozmiarPobrania(z.k);
     loguj("wydanie " + std::to_string(o.numer) + ": plików " + std::to_string(plikow) +
           ", kawałków " + std::to_string(kolejka.size()) + ", bajtów " + std::to_string(bajtow));
     o.postep.etap(1, bajtow);
-    bool ok = pobierzKolejke(kolejka, o.siec, o.postep,
+    bool ok = pobierzKolejke(kolejka, o.siec, o.postep, wykonawca,
                              [&sprawdzanie](const Zadanie& z) { sprawdzanie.zapisany(z); });
     return o.siec.stop() || !ok ? Stan::brakSieci : Stan::gotowe;
 }
@@ -344,10 +344,12 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
     for (const auto& k : kopie.otwarte) {
         doSprawdzenia.push_back({k.uchwyt.fd(), &o.mapa.at(k.sciezka), trybPliku(k.sciezka)});
     }
-    SprawdzanieWToku sprawdzanie(doSprawdzenia, kopie.kolejka, o.siec);
+    // One thread per core unpacks and writes the chunks and checks the copies.
+    Wykonawca wykonawca(rdzenie());
+    SprawdzanieWToku sprawdzanie(doSprawdzenia, kopie.kolejka, o.siec, wykonawca);
     if (!kopie.kolejka.empty()) {
         najpierwNajwieksze(kopie.kolejka, doSprawdzenia);
-        Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size(), sprawdzanie);
+        Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size(), sprawdzanie, wykonawca);
         if (s != Stan::gotowe) return s;
     }
     return sprawdzKopie(o, kopie, sprawdzanie, rozmiar);

@@ -1,6 +1,6 @@
 #include "engine/planowanie.h"
 
-#include "engine/rownolegle.h"
+#include "shared/rownolegle.h"
 #include "shared/skrot.h"
 
 namespace zimbrel {

@@ -1,184 +1,381 @@
 #include "engine/pula.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
-#include <mutex>
+#include <deque>
 
 #include "engine/obiekt.h"
 #include "engine/zapisy_w_toku.h"
 #include "release/uklad_magazynu.h"
 #include "shared/log.h"
-#include "shared/skrot.h"
+#include "shared/zamek.h"
 
 namespace zimbrel {
 namespace {
 
-// Download threads; each keeps the request of its next task on its way while it finishes the
-// one before, so twice as many requests are in flight, at most: enough to fill a link with
-// delay (200 Mbit/s over 40 ms) with chunks of a few KiB, over HTTP/2 streams or the queue of
-// the client's 10 connections per host. A run starts with 8 in flight and allows one more for
-// every chunk that arrives whole, so a server that fails at once is not flooded first.
-constexpr int watkow = 256;
-constexpr int wRuchuNajwiecej = 2 * watkow;
-constexpr int naPoczatek = 8;
-constexpr std::size_t stos = 1048576;
-constexpr int prob = 3;
-constexpr std::int64_t przebiegowKawalka = 6;
+// Requests in flight, at most: enough to fill a link with delay (200 Mbit/s over 40 ms) with
+// chunks of a few KiB, over HTTP/2 streams or the queue of the client's 10 connections per host.
+constexpr int kWRuchuNajwiecej = 512;
+// A run starts with this many in flight, and falls back to it once a pass has failed: what the
+// host's connections carry at once, so that a failing task's next pass is sent at once.
+constexpr int kNaPoczatek = 8;
+// Tasks that go on with further passes after a failed one, at once: the chunk rules' eight
+// workers, so a failing server costs no more log lines than theirs.
+constexpr int kPonawianychNajwiecej = 8;
+constexpr int kProb = 3;
+constexpr std::int64_t kPrzebiegow = 6;
 // Chunk bytes (packed and plain) the tasks in flight may hold together; one task larger than
 // this runs when no other holds any.
-constexpr std::int64_t pamieciWRuchu = std::int64_t{32} << 20;
-constexpr auto plasterCzekania = std::chrono::milliseconds(100);
+constexpr std::int64_t kPamieciWRuchu = std::int64_t{32} << 20;
 
 // Memory a task holds while it runs: the packed answer and the unpacked bytes.
 std::int64_t kosztZadania(const Zadanie& z) {
     return rozmiarPobrania(z.k) + (z.k.spakowane > 0 ? z.k.ile : 0);
 }
 
-// The download pool: the queue and what its threads share, `nastepny`, `ok` and the memory in
-// use under `zamek`.
-class Pula {
+// What a worker made of a body.
+enum class Wynik { zapisany, uszkodzony, bladZapisu };
+
+// The download: the feeder's loop on the calling thread, the transport's results and the
+// workers' coming back to it as events under `zamek_`.
+class Pula : public Siec::Odbiorca {
   public:
-    Pula(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
+    Pula(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep, Wykonawca& wykonawca,
          const std::function<void(const Zadanie&)>& zapisany)
-        : kolejka_(kolejka), siec_(siec), postep_(postep), zapisany_(zapisany) {}
+        : kolejka_(kolejka),
+          siec_(siec),
+          postep_(postep),
+          wykonawca_(wykonawca),
+          zapisany_(zapisany),
+          stan_(kolejka.size()) {}
 
-    // The loop of one download thread: while it works on one task, the request of the next one
-    // it may take is already on its way.
-    void pobieraj() {
-        std::size_t i = wez(true);
-        Siec::Zaczete zaczete;  // the request of task `i`, when sent ahead
-        while (i < kolejka_.size()) {
-            const Zadanie& z = kolejka_[i];
-            if (siec_.stop()) {
-                oddaj(z, Koniec::porzucone);
-                return;
-            }
-            const std::size_t j = wez(false);
-            Siec::Zaczete nastepne;
-            if (j < kolejka_.size()) {
-                nastepne =
-                    siec_.zacznij(sciezkaKawalka(kolejka_[j].k), rozmiarPobrania(kolejka_[j].k));
-            }
-            if (pobierzJedno(z, std::move(zaczete))) {
-                postep_.dodaj(rozmiarPobrania(z.k));
-                oddaj(z, Koniec::dobrze);
-                if (zapisany_) zapisany_(z);
-            } else {
-                oddaj(z, Koniec::zle);
-            }
-            if (j < kolejka_.size()) {
-                i = j;
-                zaczete = std::move(nastepne);
-            } else {
-                i = wez(true);
-                zaczete = Siec::Zaczete();
-            }
+    // Runs the download to its end; true when every task was written.
+    bool prowadz() BEZ(zamek_);
+
+    void odebrano(Siec::Odpowiedz o) override BEZ(zamek_) {
+        {
+            Trzymaj t(zamek_);
+            zdarzenia_.push_back(Zdarzenie{std::move(o), {}, false});
         }
+        zmiana_.notify_one();
     }
-
-    bool ok() const {
-        std::lock_guard blokada(zamek_);
-        return ok_;
-    }
-
-    // Starts the write-back of the small writes not yet handed to the disk.
-    void dokonczZapisy() { zapisy_.wyslij(); }
 
   private:
-    // The next index to work on, in queue order, once fewer than `dozwolone_` tasks run and its
-    // chunk fits in the memory for tasks in flight; the queue's length once a task has failed or
-    // the stop flag is raised, and without `czekaj` also when the index cannot be had at once.
-    std::size_t wez(bool czekaj) {
-        std::unique_lock blokada(zamek_);
-        for (;;) {
-            if (!ok_ || nastepny_ >= kolejka_.size()) return kolejka_.size();
-            const std::int64_t koszt = kosztZadania(kolejka_[nastepny_]);
-            if (wRuchu_ < dozwolone_ && (wUzyciu_ == 0 || wUzyciu_ + koszt <= pamieciWRuchu)) {
-                wUzyciu_ += koszt;
-                ++wRuchu_;
-                return nastepny_++;
-            }
-            if (!czekaj) return kolejka_.size();
-            zwolniono_.wait_for(blokada, plasterCzekania);
-            if (siec_.stop()) return kolejka_.size();
-        }
+    // The course of one task.
+    struct StanZadania {
+        int proba = 0;               // attempts that gave damaged data
+        std::int64_t przebieg = 0;   // pass of the current attempt
+        std::int64_t j = 0;          // addresses tried in this pass
+        std::int64_t start = 0;      // the address the pass began at
+        std::string blad;            // the pass's failure text so far
+        std::uint64_t znacznik = 0;  // its request in flight; 0: none
+        std::uint32_t pokolenie = 0;
+        bool ponawiane = false;  // one of the tasks allowed further passes
+    };
+    // A result of the transport (`odpowiedz`), or of a worker (`praca` set).
+    struct Zdarzenie {
+        Siec::Odpowiedz odpowiedz;
+        Wynik wynik = Wynik::zapisany;
+        bool praca = false;
+        std::size_t i = 0;  // the task, for a worker's result
+    };
+    // What the feeder does once it has let go of its lock.
+    struct Dzialania {
+        std::vector<Siec::Zlecenie> wyslij;
+        std::vector<std::pair<std::size_t, std::string>> przetworz;  // task and body
+        std::vector<std::uint64_t> wycofaj;
+    };
+
+    static std::uint64_t znacznik(std::size_t i, std::uint32_t pokolenie) {
+        return (static_cast<std::uint64_t>(i) << 32) | pokolenie;
+    }
+    static std::size_t ktore(std::uint64_t znacznik) {
+        return static_cast<std::size_t>(znacznik >> 32);
     }
 
-    enum class Koniec { dobrze, zle, porzucone };
-    // Ends the task `z` as `k`: gives back its memory and its place, allows one more task in
-    // flight when it succeeded, and clears `ok` when it failed.
-    void oddaj(const Zadanie& z, Koniec k) {
-        {
-            std::lock_guard blokada(zamek_);
-            wUzyciu_ -= kosztZadania(z);
-            --wRuchu_;
-            if (k == Koniec::dobrze && dozwolone_ < wRuchuNajwiecej) ++dozwolone_;
-            if (k == Koniec::zle) ok_ = false;
-        }
-        zwolniono_.notify_all();
-    }
-
-    // Fetches, checks and writes one chunk, its first request `zaczete` when that was sent
-    // ahead; false when the task failed.
-    bool pobierzJedno(const Zadanie& z, Siec::Zaczete zaczete) {
-        const Kawalek& k = z.k;
-        std::string sciezka = sciezkaKawalka(k);
-        Obiekt obiekt = pobierzObiekt(siec_, sciezka, k, przebiegowKawalka, prob,
-                                      "uszkodzony kawałek " + k.sha, std::move(zaczete));
-        if (!obiekt.dane) return false;
-        if (!zapiszNaMiejscu(z.uchwyt, z.miejsce, *obiekt.dane)) {
-            loguj("nie można zapisać, błąd " + std::to_string(errno));
-            return false;
-        }
-        zapisy_.dodaj(z.uchwyt, z.miejsce, static_cast<std::int64_t>(obiekt.dane->size()));
-        return true;
-    }
+    // Sends the request of task `i`'s current try: the address after those tried in its pass,
+    // else the one `dobry` names, after `zwloka`.
+    void wyslij(std::size_t i, std::chrono::milliseconds zwloka, Dzialania& d) WYMAGA(zamek_);
+    // Starts further tasks while the rules allow.
+    void przyjmij(Dzialania& d) WYMAGA(zamek_);
+    // Ends the part of task `i` in flight: its memory and its place.
+    void zwolnij(std::size_t i) WYMAGA(zamek_);
+    // Handles one event.
+    void obsluz(Zdarzenie z, Dzialania& d) WYMAGA(zamek_);
+    void odpowiedz(Siec::Odpowiedz o, Dzialania& d) WYMAGA(zamek_);
+    void wynikPracy(std::size_t i, Wynik w, Dzialania& d) WYMAGA(zamek_);
+    // A pass of task `i` failed: logs it and goes on, or puts the task back.
+    void przebiegNieudany(std::size_t i, Dzialania& d) WYMAGA(zamek_);
+    // True once nothing more is to be started: every task done, one failed, or a stop.
+    bool koniec() const WYMAGA(zamek_);
+    // Carries out `d`, not under the lock.
+    void wykonaj(Dzialania& d) BEZ(zamek_);
+    // Unpacks, checks and writes the body of task `i` from address `skad`; on a worker.
+    void przetworz(std::size_t i, std::string dane) BEZ(zamek_);
 
     const std::vector<Zadanie>& kolejka_;
     Siec& siec_;
     Postep& postep_;
+    Wykonawca& wykonawca_;
     const std::function<void(const Zadanie&)>& zapisany_;
     ZapisyWToku zapisy_;
-    mutable std::mutex zamek_;
-    std::condition_variable zwolniono_;
-    std::size_t nastepny_ = 0;
-    std::int64_t wUzyciu_ = 0;  // chunk bytes the running tasks hold
-    int wRuchu_ = 0;            // tasks running
-    int dozwolone_ = naPoczatek;
-    bool ok_ = true;
+
+    Zamek zamek_;
+    std::condition_variable zmiana_;  // an event came
+    std::vector<StanZadania> stan_ STRZEZONE(zamek_);
+    std::deque<Zdarzenie> zdarzenia_ STRZEZONE(zamek_);
+    std::deque<std::size_t> zwrocone_ STRZEZONE(zamek_);  // taken back, to start again first
+    std::size_t nastepny_ STRZEZONE(zamek_) = 0;          // the next task never started
+    std::size_t zrobione_ STRZEZONE(zamek_) = 0;
+    std::int64_t wUzyciu_ STRZEZONE(zamek_) = 0;  // chunk bytes the tasks in flight hold
+    int wRuchu_ STRZEZONE(zamek_) = 0;            // tasks in flight
+    int dozwolone_ STRZEZONE(zamek_) = kNaPoczatek;
+    int ponawianych_ STRZEZONE(zamek_) = 0;
+    std::size_t wPracy_ STRZEZONE(zamek_) = 0;  // bodies handed to the workers, not yet done
+    bool ok_ STRZEZONE(zamek_) = true;
+    bool stop_ STRZEZONE(zamek_) = false;
 };
 
-void* watekPuli(void* pula) {
-    static_cast<Pula*>(pula)->pobieraj();
-    return nullptr;
+bool Pula::koniec() const {
+    return !ok_ || stop_ || zrobione_ == kolejka_.size();
+}
+
+void Pula::wyslij(std::size_t i, std::chrono::milliseconds zwloka, Dzialania& d) {
+    StanZadania& s = stan_[i];
+    const Kawalek& k = kolejka_[i].k;
+    const auto n = static_cast<std::int64_t>(siec_.adresy.size());
+    s.znacznik = znacznik(i, ++s.pokolenie);
+    const std::int64_t adres = s.j == 0 || n == 0 ? -1 : (s.start + s.j) % n;
+    d.wyslij.push_back(
+        Siec::Zlecenie{sciezkaKawalka(k), rozmiarPobrania(k), adres, zwloka, s.znacznik});
+}
+
+void Pula::przyjmij(Dzialania& d) {
+    while (!koniec() && wRuchu_ < dozwolone_) {
+        const bool zwrocony = !zwrocone_.empty();
+        if (!zwrocony && nastepny_ >= kolejka_.size()) return;
+        const std::size_t i = zwrocony ? zwrocone_.front() : nastepny_;
+        const std::int64_t koszt = kosztZadania(kolejka_[i]);
+        if (wUzyciu_ > 0 && wUzyciu_ + koszt > kPamieciWRuchu) return;
+        if (zwrocony) {
+            zwrocone_.pop_front();
+        } else {
+            ++nastepny_;
+        }
+        wUzyciu_ += koszt;
+        ++wRuchu_;
+        wyslij(i, std::chrono::milliseconds(0), d);
+    }
+}
+
+void Pula::zwolnij(std::size_t i) {
+    wUzyciu_ -= kosztZadania(kolejka_[i]);
+    --wRuchu_;
+    StanZadania& s = stan_[i];
+    s.znacznik = 0;
+    if (s.ponawiane) {
+        s.ponawiane = false;
+        --ponawianych_;
+    }
+}
+
+void Pula::obsluz(Zdarzenie z, Dzialania& d) {
+    if (z.praca) {
+        --wPracy_;
+        wynikPracy(z.i, z.wynik, d);
+    } else {
+        odpowiedz(std::move(z.odpowiedz), d);
+    }
+}
+
+void Pula::odpowiedz(Siec::Odpowiedz o, Dzialania& d) {
+    const std::size_t i = ktore(o.znacznik);
+    if (i >= stan_.size() || stan_[i].znacznik != o.znacznik) return;  // given up before
+    StanZadania& s = stan_[i];
+    if (o.wycofana) {
+        const bool ponawiane = s.ponawiane;
+        zwolnij(i);
+        s.ponawiane = ponawiane;
+        if (ponawiane) ++ponawianych_;
+        zwrocone_.push_front(i);
+        return;
+    }
+    if (s.j == 0) s.start = o.adres;
+    if (siec_.stop()) {
+        stop_ = true;
+        return;
+    }
+    if (o.tresc) {
+        siec_.dostarczyl(o.adres);
+        s.znacznik = 0;
+        s.start = o.adres;  // the worker reports damage against this address
+        ++wPracy_;
+        d.przetworz.emplace_back(i, std::move(*o.tresc));
+        return;
+    }
+    s.blad = std::move(o.blad);
+    if (++s.j < static_cast<std::int64_t>(siec_.adresy.size())) {
+        wyslij(i, std::chrono::milliseconds(0), d);
+        return;
+    }
+    przebiegNieudany(i, d);
+}
+
+void Pula::przebiegNieudany(std::size_t i, Dzialania& d) {
+    StanZadania& s = stan_[i];
+    if (!s.ponawiane && ponawianych_ >= kPonawianychNajwiecej) {
+        // Enough tasks are already finding out whether the server still answers: this one
+        // waits in the queue, its pass not counted.
+        zwolnij(i);
+        s.j = 0;
+        s.blad.clear();
+        zwrocone_.push_front(i);
+        return;
+    }
+    if (!s.ponawiane) {
+        s.ponawiane = true;
+        ++ponawianych_;
+    }
+    if (!s.blad.empty()) loguj(s.blad);
+    if (dozwolone_ > kNaPoczatek) dozwolone_ = kNaPoczatek;
+    if (wRuchu_ > dozwolone_) {
+        // Requests not yet on a connection come back, so the next passes get one at once.
+        for (const StanZadania& inne : stan_) {
+            if (inne.znacznik != 0 && !inne.ponawiane) d.wycofaj.push_back(inne.znacznik);
+        }
+    }
+    s.j = 0;
+    s.blad.clear();
+    if (++s.przebieg < kPrzebiegow) {
+        wyslij(i, siec_.pauza(s.przebieg - 1), d);
+        return;
+    }
+    ok_ = false;  // nothing could be fetched
+}
+
+void Pula::wynikPracy(std::size_t i, Wynik w, Dzialania& d) {
+    StanZadania& s = stan_[i];
+    if (w == Wynik::zapisany) {
+        zwolnij(i);
+        ++zrobione_;
+        if (dozwolone_ < kWRuchuNajwiecej) ++dozwolone_;
+        return;
+    }
+    if (w == Wynik::uszkodzony && ++s.proba < kProb && !koniec()) {
+        s.przebieg = 0;
+        s.j = 0;
+        s.blad.clear();
+        wyslij(i, std::chrono::milliseconds(0), d);
+        return;
+    }
+    zwolnij(i);
+    ok_ = false;
+}
+
+void Pula::wykonaj(Dzialania& d) {
+    for (auto& z : d.wyslij) siec_.wyslij(*this, std::move(z));
+    if (!d.wycofaj.empty()) siec_.wycofaj(*this, d.wycofaj);
+    for (auto& [i, dane] : d.przetworz) {
+        wykonawca_.zlec(
+            [this, i = i, dane = std::move(dane)]() mutable { przetworz(i, std::move(dane)); });
+    }
+    d = Dzialania{};
+}
+
+void Pula::przetworz(std::size_t i, std::string dane) {
+    const Zadanie& z = kolejka_[i];
+    std::int64_t skad = 0;
+    bool dalej = true;
+    {
+        Trzymaj t(zamek_);
+        skad = stan_[i].start;
+        dalej = ok_ && !stop_;
+    }
+    Wynik w = Wynik::bladZapisu;
+    if (dalej) {
+        auto czyste = sprawdzObiekt(std::move(dane), z.k);
+        if (!czyste) {
+            loguj("uszkodzony kawałek " + z.k.sha);
+            siec_.uszkodzony(skad);
+            w = Wynik::uszkodzony;
+        } else if (!zapiszNaMiejscu(z.uchwyt, z.miejsce, *czyste)) {
+            loguj("nie można zapisać, błąd " + std::to_string(errno));
+        } else {
+            zapisy_.dodaj(z.uchwyt, z.miejsce, static_cast<std::int64_t>(czyste->size()));
+            postep_.dodaj(rozmiarPobrania(z.k));
+            if (zapisany_) zapisany_(z);
+            w = Wynik::zapisany;
+        }
+    }
+    {
+        Trzymaj t(zamek_);
+        Zdarzenie zd;
+        zd.praca = true;
+        zd.i = i;
+        zd.wynik = w;
+        // A body left unwritten after the end changes nothing: the run has failed or stopped.
+        if (!dalej) zd.wynik = Wynik::bladZapisu;
+        zdarzenia_.push_back(std::move(zd));
+    }
+    zmiana_.notify_one();
+}
+
+bool Pula::prowadz() {
+    if (siec_.adresy.empty() || siec_.stop()) return false;
+    Dzialania d;
+    {
+        Trzymaj t(zamek_);
+        stop_ = siec_.stop();
+        przyjmij(d);
+    }
+    for (;;) {
+        wykonaj(d);
+        Trzymaj t(zamek_);
+        while (zdarzenia_.empty() && !koniec()) t.czekaj(zmiana_);
+        while (!zdarzenia_.empty()) {
+            Zdarzenie z = std::move(zdarzenia_.front());
+            zdarzenia_.pop_front();
+            obsluz(std::move(z), d);
+        }
+        if (!stop_ && siec_.stop()) stop_ = true;
+        if (koniec()) break;
+        przyjmij(d);
+    }
+    // Nothing new goes out; what is in flight is given up, what the workers hold is let finish.
+    d.wyslij.clear();
+    d.wycofaj.clear();
+    wykonaj(d);
+    siec_.porzucWszystkie(*this);
+    Trzymaj t(zamek_);
+    while (wPracy_ > 0) {
+        while (zdarzenia_.empty()) t.czekaj(zmiana_);
+        while (!zdarzenia_.empty()) {
+            Zdarzenie z = std::move(zdarzenia_.front());
+            zdarzenia_.pop_front();
+            if (z.praca) {
+                --wPracy_;
+                if (z.wynik == Wynik::zapisany) ++zrobione_;
+            }
+        }
+    }
+    zapisy_.wyslij();
+    return zrobione_ == kolejka_.size();
 }
 
 }  // namespace
 
 bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
+                    Wykonawca& wykonawca, const std::function<void(const Zadanie&)>& zapisany) {
+    if (kolejka.empty()) return true;
+    Pula pula(kolejka, siec, postep, wykonawca, zapisany);
+    return pula.prowadz();
+}
+
+bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
                     const std::function<void(const Zadanie&)>& zapisany) {
-    Pula pula(kolejka, siec, postep, zapisany);
-    pthread_attr_t atrybuty;
-    bool maAtrybuty = pthread_attr_init(&atrybuty) == 0;
-    if (maAtrybuty) pthread_attr_setstacksize(&atrybuty, stos);
-    std::vector<pthread_t> watki;
-    // A thread per task at most: the rest would only find the queue empty.
-    const std::size_t ile = std::min(kolejka.size(), static_cast<std::size_t>(watkow));
-    for (std::size_t i = 0; i < ile; ++i) {
-        pthread_t w;
-        if (pthread_create(&w, maAtrybuty ? &atrybuty : nullptr, watekPuli, &pula) == 0) {
-            watki.push_back(w);
-        }
-    }
-    if (maAtrybuty) pthread_attr_destroy(&atrybuty);
-    if (watki.empty()) pula.pobieraj();  // no thread could start: do the work here
-    for (pthread_t w : watki) pthread_join(w, nullptr);
-    pula.dokonczZapisy();
-    return pula.ok();
+    Wykonawca wykonawca(rdzenie());
+    return pobierzKolejke(kolejka, siec, postep, wykonawca, zapisany);
 }
 
 }  // namespace zimbrel

@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "engine/rownolegle.h"
 #include "engine/skrot_kopii.h"
+#include "shared/rownolegle.h"
 
 namespace zimbrel {
 namespace {
 
-constexpr std::size_t stos = 1048576;
 // The front is read in pieces of this size; the flag is read between them.
 constexpr std::int64_t kawalekFrontu = 262144;
 
@@ -40,8 +39,9 @@ bool dodajZakres(int uchwyt, std::int64_t miejsce, std::int64_t ile, SkrotStrumi
 }  // namespace
 
 SprawdzanieWToku::SprawdzanieWToku(const std::vector<Sprawdzana>& kopie,
-                                   const std::vector<Zadanie>& kolejka, const Zatrzymanie& stop)
-    : kopie_(kopie), zewnetrzny_(stop), stan_(kopie.size()) {
+                                   const std::vector<Zadanie>& kolejka, const Zatrzymanie& stop,
+                                   Wykonawca& wykonawca)
+    : kopie_(kopie), zewnetrzny_(stop), stan_(kopie.size()), wykonawca_(wykonawca) {
     for (std::size_t i = 0; i < kopie.size(); ++i) ktora_.emplace(kopie[i].uchwyt, i);
     for (const auto& z : kolejka) {
         auto it = ktora_.find(z.uchwyt);
@@ -64,55 +64,54 @@ SprawdzanieWToku::SprawdzanieWToku(const std::vector<Sprawdzana>& kopie,
         k.zapisane.assign(plik.kawalki.size(), 0);
         k.skrot = std::make_unique<SkrotStrumienia>();
     }
+    std::size_t nowe = 0;
     {
         std::lock_guard l(zamek_);
         for (std::size_t i : najwiekszePierwsze(rozmiary)) {
             if (stan_[i].brakuje > 0) continue;
-            zlec(i, Praca::zapis);
-            zlec(i, Praca::skrot);
+            zlec(i, Praca::zapis, nowe);
+            zlec(i, Praca::skrot, nowe);
         }
     }
-    const std::size_t ile = std::min(kopie.size(), watkowRownolegle());
-    pthread_attr_t atrybuty;
-    bool maAtrybuty = pthread_attr_init(&atrybuty) == 0;
-    if (maAtrybuty) pthread_attr_setstacksize(&atrybuty, stos);
-    for (std::size_t i = 0; i < ile; ++i) {
-        pthread_t w;
-        if (pthread_create(&w, maAtrybuty ? &atrybuty : nullptr, uruchomWatek, this) == 0) {
-            watki_.push_back(w);
-        }
-    }
-    if (maAtrybuty) pthread_attr_destroy(&atrybuty);
+    wypusc(nowe);
 }
 
 SprawdzanieWToku::~SprawdzanieWToku() {
-    {
-        std::lock_guard l(zamek_);
-        koniec_ = true;
-    }
-    praca_.notify_all();
-    for (pthread_t w : watki_) pthread_join(w, nullptr);
-}
-
-void* SprawdzanieWToku::uruchomWatek(void* s) {
-    static_cast<SprawdzanieWToku*>(s)->pracuj(false);
-    return nullptr;
+    std::unique_lock l(zamek_);
+    koniec_ = true;
+    wolne_.wait(l, [this] { return wypuszczone_ == 0; });
 }
 
 bool SprawdzanieWToku::stop() const {
     return koniec_.load() || zewnetrzny_.stop();
 }
 
-void SprawdzanieWToku::zlec(std::size_t i, Praca p) {
+void SprawdzanieWToku::zlec(std::size_t i, Praca p, std::size_t& doWypuszczenia) {
     kolejka_.emplace_back(i, p);
-    praca_.notify_one();
+    ++doWypuszczenia;
+}
+
+void SprawdzanieWToku::wypusc(std::size_t ile) {
+    {
+        std::lock_guard l(zamek_);
+        wypuszczone_ += ile;
+    }
+    for (std::size_t n = 0; n < ile; ++n) wykonawca_.zlec([this] { jedno(); });
 }
 
 void SprawdzanieWToku::zapisany(const Zadanie& z) {
     auto it = ktora_.find(z.uchwyt);
     if (it == ktora_.end()) return;
     const std::size_t i = it->second;
-    std::lock_guard l(zamek_);
+    std::size_t nowe = 0;
+    {
+        std::lock_guard l(zamek_);
+        oznacz(i, z, nowe);
+    }
+    wypusc(nowe);
+}
+
+void SprawdzanieWToku::oznacz(std::size_t i, const Zadanie& z, std::size_t& nowe) {
     Kopia& k = stan_[i];
     if (k.brakuje <= 0) return;
     --k.brakuje;
@@ -123,28 +122,17 @@ void SprawdzanieWToku::zapisany(const Zadanie& z) {
         k.zapisane[j] = 1;
         if (!k.frontZlecony && j == k.front) {
             k.frontZlecony = true;
-            zlec(i, Praca::front);
+            zlec(i, Praca::front, nowe);
         }
-        if (k.brakuje == 0) zlec(i, Praca::zapis);
+        if (k.brakuje == 0) zlec(i, Praca::zapis, nowe);
     } else if (k.brakuje == 0) {
-        zlec(i, Praca::zapis);
-        zlec(i, Praca::skrot);
+        zlec(i, Praca::zapis, nowe);
+        zlec(i, Praca::skrot, nowe);
     }
 }
 
-void SprawdzanieWToku::pracuj(bool doKonca) {
-    std::unique_lock l(zamek_);
-    for (;;) {
-        if (koniec_) return;
-        if (kolejka_.empty()) {
-            if (doKonca) {
-                if (wToku_ == 0) return;
-                wolne_.wait(l);
-            } else {
-                praca_.wait(l);
-            }
-            continue;
-        }
+bool SprawdzanieWToku::wezIWykonaj(std::unique_lock<std::mutex>& l) {
+    while (!koniec_ && !kolejka_.empty()) {
         auto [i, p] = kolejka_.front();
         kolejka_.pop_front();
         if (blad_) {
@@ -157,6 +145,24 @@ void SprawdzanieWToku::pracuj(bool doKonca) {
         l.lock();
         --wToku_;
         if (wToku_ == 0 && kolejka_.empty()) wolne_.notify_all();
+        return true;
+    }
+    return false;
+}
+
+void SprawdzanieWToku::jedno() {
+    std::unique_lock l(zamek_);
+    wezIWykonaj(l);
+    --wypuszczone_;
+    wolne_.notify_all();
+}
+
+void SprawdzanieWToku::pracuj() {
+    std::unique_lock l(zamek_);
+    for (;;) {
+        if (wezIWykonaj(l)) continue;
+        if (koniec_ || wToku_ == 0) return;
+        wolne_.wait(l);
     }
 }
 
@@ -250,7 +256,7 @@ std::vector<Sprawdzenie> SprawdzanieWToku::dokoncz(Postep& postep) {
         postep.dodaj(sprawdzone_);
         sprawdzone_ = 0;
     }
-    pracuj(true);
+    pracuj();
     std::lock_guard l(zamek_);
     std::vector<Sprawdzenie> wyniki;
     wyniki.reserve(stan_.size());

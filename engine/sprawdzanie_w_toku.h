@@ -3,7 +3,6 @@
 // written front grows, so that little is left to check when the last chunk arrives.
 #pragma once
 
-#include <pthread.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -21,6 +20,7 @@
 #include "release/spis.h"
 #include "shared/postep.h"
 #include "shared/skrot.h"
+#include "shared/wykonawca.h"
 #include "shared/zatrzymanie.h"
 
 namespace zimbrel {
@@ -40,17 +40,18 @@ struct Sprawdzana {
     mode_t tryb = 0644;          // the permission bits it gets once its digest matched
 };
 
-// The checks of one part's copies, on one thread per core. A copy is flushed (fsync) and its
-// digest compared with its entry's; once the digest matched it gets its permission bits and its
+// The checks of one part's copies, on the threads of a `Wykonawca`. A copy is flushed (fsync) and
+// its digest compared with its entry's; once the digest matched it gets its permission bits and its
 // fingerprint, that of the bytes just checked. Once a check fails, checks not yet begun are left.
 class SprawdzanieWToku : private Zatrzymanie {
   public:
     // Begins the checks of `kopie`, whose chunks still to be written are the tasks of
     // `kolejka` (each of a copy in `kopie`): a copy with no task is checked at once, the largest
-    // first. `stop` ends the work; `kopie` and their entries outlive this object.
+    // first. `stop` ends the work; `kopie`, their entries and `wykonawca` outlive this object.
     SprawdzanieWToku(const std::vector<Sprawdzana>& kopie, const std::vector<Zadanie>& kolejka,
-                     const Zatrzymanie& stop);
-    // Leaves the checks not begun and waits for those under way.
+                     const Zatrzymanie& stop, Wykonawca& wykonawca);
+    // Leaves the checks not begun and waits for those under way and for every piece of work it
+    // handed to `wykonawca`.
     ~SprawdzanieWToku() override;
     SprawdzanieWToku(const SprawdzanieWToku&) = delete;
     SprawdzanieWToku& operator=(const SprawdzanieWToku&) = delete;
@@ -80,11 +81,22 @@ class SprawdzanieWToku : private Zatrzymanie {
 
     // True once the work must end: the destructor runs or the caller's flag is raised.
     bool stop() const override;
-    // Takes queued work until the destructor runs; with `doKonca` (the caller of `dokoncz`)
-    // only until the queue is empty and no work is under way.
-    void pracuj(bool doKonca);
-    // Puts `p` for copy `i` in the queue; under `zamek_`.
-    void zlec(std::size_t i, Praca p);
+    // The caller of `dokoncz`: takes queued work until the queue is empty and no work is under
+    // way, or the destructor runs.
+    void pracuj();
+    // One piece of work handed to the threads: takes the first queued piece, if any, and does it.
+    void jedno();
+    // Takes the first queued piece and does it, with `l` held on entry and on return; false when
+    // the queue is empty or the work must end.
+    bool wezIWykonaj(std::unique_lock<std::mutex>& l);
+    // Puts `p` for copy `i` in the queue; under `zamek_`. Counts it in `doWypuszczenia`, the
+    // pieces of work to hand to the threads once the lock is released (`wypusc`).
+    void zlec(std::size_t i, Praca p, std::size_t& doWypuszczenia);
+    // Records that task `z` of copy `i` is written and queues what that makes possible; under
+    // `zamek_`.
+    void oznacz(std::size_t i, const Zadanie& z, std::size_t& doWypuszczenia);
+    // Hands `ile` pieces of work to the threads; not under `zamek_`.
+    void wypusc(std::size_t ile);
     // Does `p` for copy `i` outside the lock; the result is recorded under it.
     void wykonaj(std::size_t i, Praca p);
     // Hashes the written front of copy `i` as long as it grows; then, at its end, compares.
@@ -92,19 +104,18 @@ class SprawdzanieWToku : private Zatrzymanie {
     // Records the digest result of copy `i` (and its fingerprint when it matched); under
     // `zamek_`.
     void wynikSkrotu(std::size_t i, bool zgodny, std::optional<Slad> slad);
-    static void* uruchomWatek(void* s);
 
     const std::vector<Sprawdzana>& kopie_;
     const Zatrzymanie& zewnetrzny_;
     std::vector<Kopia> stan_;
     std::unordered_map<int, std::size_t> ktora_;  // descriptor to copy
-    std::vector<pthread_t> watki_;
+    Wykonawca& wykonawca_;
 
     mutable std::mutex zamek_;       // guards everything below and every copy's state
-    std::condition_variable praca_;  // work queued, or the end
-    std::condition_variable wolne_;  // a piece of work done
+    std::condition_variable wolne_;  // a piece of work done, or handed back
     std::deque<std::pair<std::size_t, Praca>> kolejka_;
     std::size_t wToku_ = 0;            // pieces being done
+    std::size_t wypuszczone_ = 0;      // pieces handed to the threads and not yet returned
     std::atomic<bool> koniec_{false};  // the destructor runs: no more work
     bool blad_ = false;                // a check failed: work not yet begun is left
     std::int64_t sprawdzone_ = 0;      // length of the copies verified while no `postep_` was given

@@ -96,6 +96,7 @@ class SprawdzanieWTokuTest : public ::testing::Test {
     std::vector<Zadanie> kolejka;
     Flaga flaga;
     Postep postep;
+    Wykonawca wykonawca{4};
 };
 
 std::string tekst(std::size_t ile, char ziarno) {
@@ -112,7 +113,7 @@ TEST_F(SprawdzanieWTokuTest, EveryCopyIsVerifiedHoweverItsChunksArrive) {
     dodaj(tekst(5000, 'c'), 5000, {});
     dodaj(tekst(9000, 'd'), 1000, {0, 1, 2, 3, 4, 5, 6, 7, 8});
     dodaj("", 1, {});
-    SprawdzanieWToku s(kopie, kolejka, flaga);
+    SprawdzanieWToku s(kopie, kolejka, flaga, wykonawca);
     pobierz(s);
     auto wyniki = s.dokoncz(postep);
 
@@ -151,7 +152,7 @@ TEST_F(SprawdzanieWTokuTest, AWrongDigestFailsTheCopyWhereverItIs) {
         dodaj(tekst(20000, 'e'), 1000, {});
         dodaj(tekst(20000, 'f'), p.kawalek, p.naMiejscu, skrotDanych("something else"));
         dodaj(tekst(20000, 'g'), 1000, {3});
-        SprawdzanieWToku s(kopie, kolejka, flaga);
+        SprawdzanieWToku s(kopie, kolejka, flaga, wykonawca);
         pobierz(s);
         auto wyniki = s.dokoncz(postep);
         EXPECT_EQ(wyniki[1].skrot, Sprawdzenie::zly);
@@ -171,7 +172,7 @@ TEST_F(SprawdzanieWTokuTest, AStopNeverPassesACopyAndAnUnfinishedCheckEnds) {
     dodaj(tekst(8 << 20, 'h'), 65536, {});
     dodaj(tekst(8 << 20, 'i'), 65536, {0});
     {
-        SprawdzanieWToku s(kopie, kolejka, flaga);
+        SprawdzanieWToku s(kopie, kolejka, flaga, wykonawca);
         flaga.flaga = true;
         pobierz(s);
         auto wyniki = s.dokoncz(postep);
@@ -180,7 +181,7 @@ TEST_F(SprawdzanieWTokuTest, AStopNeverPassesACopyAndAnUnfinishedCheckEnds) {
                                 [](const Sprawdzenie& w) { return w.skrot == Sprawdzenie::zly; }));
     }
     flaga.flaga = false;
-    SprawdzanieWToku s(kopie, kolejka, flaga);
+    SprawdzanieWToku s(kopie, kolejka, flaga, wykonawca);
     for (std::size_t i = 0; i < kolejka.size() / 2; ++i) s.zapisany(kolejka[i]);
 }
 

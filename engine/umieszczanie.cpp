@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "engine/rownolegle.h"
 #include "platform/klonowanie.h"
 #include "platform/zapis.h"
+#include "shared/rownolegle.h"
 #include "shared/skrot.h"
 
 namespace zimbrel {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/rownolegle.h"
 #include "engine/stan_lokalny.h"
 #include "shared/plik.h"
+#include "shared/rownolegle.h"
 #include "shared/skrot.h"
 
 namespace zimbrel {

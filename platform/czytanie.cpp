@@ -1,7 +1,6 @@
 #include "platform/czytanie.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/bezposrednio.h"
+#include "shared/watki.h"
 
 namespace zimbrel::platforma {
 namespace {
@@ -115,8 +115,8 @@ std::optional<bool> bezposrednio(
         b = buforBezposredni(wyrownanie, blok);
         if (!b) return std::nullopt;
     }
-    pthread_t watek;
-    if (::pthread_create(&watek, nullptr, czytajBloki, &k) != 0) return std::nullopt;
+    GrupaWatkow watek;
+    if (!watek.uruchom([&k] { czytajBloki(&k); })) return std::nullopt;
 
     std::optional<bool> wynik;
     int blad = 0;
@@ -153,7 +153,7 @@ std::optional<bool> bezposrednio(
         k.dosc = true;
     }
     k.zmiana.notify_all();
-    ::pthread_join(watek, nullptr);
+    watek.dolacz();
     errno = blad;
     return wynik;
 }

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -353,47 +356,93 @@ TEST_F(SiecTest, SendsItsUserAgentAndKeepsNoCookies) {
 // A request sent ahead is the first try of its fetch: it goes out before the fetch waits, a
 // failed one goes on at the next address as any first try would, and one never waited for is
 // given up without waiting for its answer.
-TEST_F(SiecTest, ARequestSentAheadIsTheFetchsFirstTry) {
+// Collects the results of requests handed over with `wyslij`.
+class Zbieracz : public Siec::Odbiorca {
+  public:
+    void odebrano(Siec::Odpowiedz o) override {
+        {
+            std::lock_guard l(zamek_);
+            odpowiedzi_.push_back(std::move(o));
+        }
+        jest_.notify_all();
+    }
+    // The first `ile` results, in the order they came; fewer when `najdluzej` passes first.
+    std::vector<Siec::Odpowiedz> czekaj(std::size_t ile,
+                                        std::chrono::milliseconds najdluzej = 20s) {
+        std::unique_lock l(zamek_);
+        jest_.wait_for(l, najdluzej, [&] { return odpowiedzi_.size() >= ile; });
+        return odpowiedzi_;
+    }
+
+  private:
+    std::mutex zamek_;
+    std::condition_variable jest_;
+    std::vector<Siec::Odpowiedz> odpowiedzi_;
+};
+
+TEST_F(SiecTest, RequestsHandedOverComeBackOnceEach) {
     testy::SerwerUsterek s;
     ASSERT_TRUE(s.dziala());
     s.ustaw("/a/x", Odpowiedz::zwykla(200, "a"));
     s.ustaw("/b/x", Odpowiedz::zwykla(200, "b"));
-    s.ustaw("/a/y", Odpowiedz::zwykla(404, ""));
     s.ustaw("/a/z", Odpowiedz::zatrzymana("0123456789", 2));
     Siec siec;
     siec.adresy = {s.adres() + "a", s.adres() + "b"};
+    siec.ustawDobry(1);
 
-    Siec::Zaczete x = siec.zacznij("x", 10);
-    ASSERT_TRUE(x);
-    while (s.ile("/a/x") == 0) std::this_thread::sleep_for(5ms);
-    std::int64_t skad = -1;
-    EXPECT_EQ(siec.pobierz("x", 10, 3, skad, std::move(x)), "a");
-    EXPECT_EQ(skad, 0);
-    EXPECT_EQ(s.ile("/a/x"), 1);
-
-    EXPECT_EQ(siec.pobierz("y", 10, 3, skad, siec.zacznij("y", 10)), std::nullopt);
-    EXPECT_EQ(s.ile("/a/y"), 3);  // one a pass, the one sent ahead the first
-    EXPECT_EQ(log().size(), 3u);
-
-    s.ustaw("/a/y", Odpowiedz::zwykla(404, ""));
-    s.ustaw("/b/y", Odpowiedz::zwykla(200, "b"));
-    EXPECT_EQ(siec.pobierz("y", 10, 1, skad, siec.zacznij("y", 10)), "b");
-    EXPECT_EQ(skad, 1);
-    EXPECT_EQ(siec.dobry(), 1);
-
-    siec.ustawDobry(0);
-    const auto start = Zegar::now();
+    // To the address named, or to the one `dobry` names when it is sent; a failure is a text.
     {
-        Siec::Zaczete z = siec.zacznij("z", 100);
-        while (s.ile("/a/z") == 0) std::this_thread::sleep_for(5ms);
+        Zbieracz z;
+        siec.wyslij(z, {"x", 10, 0, 0ms, 1});
+        siec.wyslij(z, {"x", 10, -1, 0ms, 2});
+        siec.wyslij(z, {"x", 0, 0, 0ms, 3});
+        auto w = z.czekaj(3);
+        ASSERT_EQ(w.size(), 3u);
+        std::map<std::uint64_t, Siec::Odpowiedz> po;
+        for (auto& o : w) po[o.znacznik] = o;
+        EXPECT_EQ(po[1].tresc, "a");
+        EXPECT_EQ(po[1].adres, 0);
+        EXPECT_EQ(po[2].tresc, "b");
+        EXPECT_EQ(po[2].adres, 1);
+        EXPECT_EQ(po[3].tresc, std::nullopt);
+        EXPECT_EQ(po[3].blad, s.adres() + "a/x: odpowiedź 200");
+        EXPECT_EQ(siec.dobry(), 1);  // only the caller decides what delivered
     }
-    EXPECT_LT(sekundyOd(start), 5.0);
+    // A delayed request is not sent before its time, and comes back unsent when withdrawn;
+    // a stalled one is given up without a result.
+    {
+        Zbieracz z;
+        const auto start = Zegar::now();
+        siec.wyslij(z, {"x", 10, 0, 300ms, 1});
+        auto w = z.czekaj(1);
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_GE(sekundyOd(start), 0.3);
+        siec.wyslij(z, {"x", 10, 0, 10s, 2});
+        siec.wycofaj(z, {2});
+        w = z.czekaj(2);
+        ASSERT_EQ(w.size(), 2u);
+        EXPECT_TRUE(w[1].wycofana);
+        EXPECT_EQ(w[1].tresc, std::nullopt);
+        EXPECT_LT(sekundyOd(start), 5.0);
+        EXPECT_EQ(s.ile("/a/x"), 3);  // the withdrawn one never went out
 
-    siec.ustawStop(true);
-    EXPECT_FALSE(siec.zacznij("x", 10));
-    siec.ustawStop(false);
-    siec.adresy.clear();
-    EXPECT_FALSE(siec.zacznij("x", 10));
+        siec.wyslij(z, {"z", 100, 0, 0ms, 3});
+        while (s.ile("/a/z") == 0) std::this_thread::sleep_for(5ms);
+        siec.porzucWszystkie(z);
+        EXPECT_LT(sekundyOd(start), 5.0);
+        EXPECT_EQ(z.czekaj(3, 300ms).size(), 2u);
+    }
+    // While the stop flag is raised, a request ends at once without going out.
+    {
+        Zbieracz z;
+        siec.ustawStop(true);
+        siec.wyslij(z, {"x", 10, 0, 0ms, 1});
+        auto w = z.czekaj(1);
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0].blad, s.adres() + "a/x: curl 42");
+        EXPECT_EQ(s.ile("/a/x"), 3);
+    }
+    EXPECT_TRUE(log().empty());
 }
 
 TEST_F(SiecTest, StopEndsAStalledTransferAndEverythingAfterIt) {
@@ -561,14 +610,12 @@ TEST_F(SiecTest, RequestsInFlightTogetherSpreadOverTheHostsConnections) {
     for (int i = 0; i < ile; ++i) nginx.dodajPlik("wolno/" + std::to_string(i), tresc);
     Siec siec(UstawieniaSieci{nginx.plikCA()});
     siec.adresy = {nginx.adresHttps()};
-    std::vector<Siec::Zaczete> zaczete(ile);
-    for (int i = 0; i < ile; ++i) zaczete[i] = siec.zacznij("wolno/" + std::to_string(i), 1 << 20);
-    int dobre = 0;
+    Zbieracz z;
     for (int i = 0; i < ile; ++i) {
-        std::int64_t skad = -1;
-        dobre += siec.pobierz("wolno/" + std::to_string(i), 1 << 20, 1, skad,
-                              std::move(zaczete[i])) == tresc;
+        siec.wyslij(z, {"wolno/" + std::to_string(i), 1 << 20, 0, 0ms, std::uint64_t(i)});
     }
+    int dobre = 0;
+    for (const auto& o : z.czekaj(ile)) dobre += o.tresc == tresc;
     EXPECT_EQ(dobre, ile);
     ASSERT_TRUE(nginx.czekajNaZadania(ile));
     const std::set<long> numery = polaczeniaHttp2(nginx);

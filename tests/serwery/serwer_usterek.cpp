@@ -145,6 +145,11 @@ void SerwerUsterek::ustaw(const std::string& sciezka, Odpowiedz odpowiedz) {
     ustaw(sciezka, std::vector<Odpowiedz>{std::move(odpowiedz)});
 }
 
+void SerwerUsterek::potem(const std::string& przedrostek, int ile, Odpowiedz odpowiedz) {
+    std::lock_guard l(zamek_);
+    potem_ = Potem{przedrostek, ile, std::move(odpowiedz)};
+}
+
 int SerwerUsterek::ile(const std::string& sciezka) const {
     std::lock_guard l(zamek_);
     return static_cast<int>(std::count(zadania_.begin(), zadania_.end(), sciezka));
@@ -182,6 +187,9 @@ Odpowiedz SerwerUsterek::zapisz(const std::string& sciezka, const std::string& g
     czasy_.push_back(std::chrono::steady_clock::now());
     Sciezka& s = sciezki_[sciezka];
     s.naglowki.push_back(glowa);
+    if (potem_ && sciezka.starts_with(potem_->przedrostek) && potem_->zostalo-- <= 0) {
+        return potem_->odpowiedz;
+    }
     if (s.kolejne.empty()) return Odpowiedz::zwykla(404, "nie ma\n");
     std::size_t n = std::min(s.naglowki.size(), s.kolejne.size()) - 1;
     return s.kolejne[n];

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,10 @@ class SerwerUsterek {
     void ustaw(const std::string& sciezka, std::vector<Odpowiedz> kolejne);
     void ustaw(const std::string& sciezka, Odpowiedz odpowiedz);
 
+    // Requests for targets that begin with `przedrostek` get their own answers only `ile` times
+    // in all; every later one gets `odpowiedz`: a server that goes away in the middle.
+    void potem(const std::string& przedrostek, int ile, Odpowiedz odpowiedz);
+
     // How many requests for `sciezka` arrived (counted when the request head is read).
     int ile(const std::string& sciezka) const;
     // Every request target so far, in arrival order.
@@ -77,6 +82,11 @@ class SerwerUsterek {
         std::vector<std::string> naglowki;
     };
     struct Polaczenie;
+    struct Potem {
+        std::string przedrostek;
+        int zostalo;
+        Odpowiedz odpowiedz;
+    };
 
     void przyjmuj();
     void obsluz(int gniazdo);
@@ -88,6 +98,7 @@ class SerwerUsterek {
     Deskryptor stopPisz_;
     mutable std::mutex zamek_;  // guards sciezki_, zadania_ and the counts
     std::map<std::string, Sciezka> sciezki_;
+    std::optional<Potem> potem_;
     std::vector<std::string> zadania_;
     std::vector<std::chrono::steady_clock::time_point> czasy_;
     int polaczenia_ = 0;
