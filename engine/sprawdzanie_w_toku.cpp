@@ -66,7 +66,7 @@ SprawdzanieWToku::SprawdzanieWToku(const std::vector<Sprawdzana>& kopie,
     }
     std::size_t nowe = 0;
     {
-        std::lock_guard l(zamek_);
+        Trzymaj l(zamek_);
         for (std::size_t i : najwiekszePierwsze(rozmiary)) {
             if (stan_[i].brakuje > 0) continue;
             zlec(i, Praca::zapis, nowe);
@@ -77,9 +77,9 @@ SprawdzanieWToku::SprawdzanieWToku(const std::vector<Sprawdzana>& kopie,
 }
 
 SprawdzanieWToku::~SprawdzanieWToku() {
-    std::unique_lock l(zamek_);
+    Trzymaj l(zamek_);
     koniec_ = true;
-    wolne_.wait(l, [this] { return wypuszczone_ == 0; });
+    while (wypuszczone_ != 0) l.czekaj(wolne_);
 }
 
 bool SprawdzanieWToku::stop() const {
@@ -93,7 +93,7 @@ void SprawdzanieWToku::zlec(std::size_t i, Praca p, std::size_t& doWypuszczenia)
 
 void SprawdzanieWToku::wypusc(std::size_t ile) {
     {
-        std::lock_guard l(zamek_);
+        Trzymaj l(zamek_);
         wypuszczone_ += ile;
     }
     for (std::size_t n = 0; n < ile; ++n) wykonawca_.zlec([this] { jedno(); });
@@ -105,7 +105,7 @@ void SprawdzanieWToku::zapisany(const Zadanie& z) {
     const std::size_t i = it->second;
     std::size_t nowe = 0;
     {
-        std::lock_guard l(zamek_);
+        Trzymaj l(zamek_);
         oznacz(i, z, nowe);
     }
     wypusc(nowe);
@@ -131,7 +131,7 @@ void SprawdzanieWToku::oznacz(std::size_t i, const Zadanie& z, std::size_t& nowe
     }
 }
 
-bool SprawdzanieWToku::wezIWykonaj(std::unique_lock<std::mutex>& l) {
+bool SprawdzanieWToku::wezIWykonaj() {
     while (!koniec_ && !kolejka_.empty()) {
         auto [i, p] = kolejka_.front();
         kolejka_.pop_front();
@@ -140,9 +140,9 @@ bool SprawdzanieWToku::wezIWykonaj(std::unique_lock<std::mutex>& l) {
             continue;
         }
         ++wToku_;
-        l.unlock();
+        zamek_.unlock();
         wykonaj(i, p);
-        l.lock();
+        zamek_.lock();
         --wToku_;
         if (wToku_ == 0 && kolejka_.empty()) wolne_.notify_all();
         return true;
@@ -151,18 +151,18 @@ bool SprawdzanieWToku::wezIWykonaj(std::unique_lock<std::mutex>& l) {
 }
 
 void SprawdzanieWToku::jedno() {
-    std::unique_lock l(zamek_);
-    wezIWykonaj(l);
+    Trzymaj l(zamek_);
+    wezIWykonaj();
     --wypuszczone_;
     wolne_.notify_all();
 }
 
 void SprawdzanieWToku::pracuj() {
-    std::unique_lock l(zamek_);
+    Trzymaj l(zamek_);
     for (;;) {
-        if (wezIWykonaj(l)) continue;
+        if (wezIWykonaj()) continue;
         if (koniec_ || wToku_ == 0) return;
-        wolne_.wait(l);
+        l.czekaj(wolne_);
     }
 }
 
@@ -173,7 +173,7 @@ void SprawdzanieWToku::wykonaj(std::size_t i, Praca p) {
     } else if (p == Praca::zapis) {
         const bool ok = ::fsync(kopia.uchwyt) == 0;
         const int e = errno;
-        std::lock_guard l(zamek_);
+        Trzymaj l(zamek_);
         Sprawdzenie& w = stan_[i].wynik;
         w.zapis = ok ? Sprawdzenie::dobry : Sprawdzenie::zly;
         if (!ok) {
@@ -187,7 +187,7 @@ void SprawdzanieWToku::wykonaj(std::size_t i, Praca p) {
             ::fchmod(kopia.uchwyt, kopia.tryb);
             slad = sladPliku(kopia.uchwyt);
         }
-        std::lock_guard l(zamek_);
+        Trzymaj l(zamek_);
         wynikSkrotu(i, zgodny, slad);
     }
 }
@@ -196,7 +196,7 @@ void SprawdzanieWToku::dalej(std::size_t i) {
     const Sprawdzana& kopia = kopie_[i];
     Kopia& k = stan_[i];
     std::vector<unsigned char> bufor;
-    std::unique_lock l(zamek_);
+    Trzymaj l(zamek_);
     for (;;) {
         std::size_t koniec = k.front;
         while (koniec < k.zapisane.size() && k.zapisane[koniec]) ++koniec;
@@ -206,7 +206,7 @@ void SprawdzanieWToku::dalej(std::size_t i) {
         }
         if (blad_) return;
         const std::size_t od = k.front;
-        l.unlock();
+        l.pusc();
         bool ok = true;
         std::optional<Slad> slad;
         if (od < koniec) {
@@ -225,7 +225,7 @@ void SprawdzanieWToku::dalej(std::size_t i) {
                 ok = slad && slad->ile == kopia.plik->ile;
             }
         }
-        l.lock();
+        l.wez();
         if (!ok || calosc) {
             wynikSkrotu(i, ok, slad);
             return;
@@ -251,13 +251,13 @@ void SprawdzanieWToku::wynikSkrotu(std::size_t i, bool zgodny, std::optional<Sla
 
 std::vector<Sprawdzenie> SprawdzanieWToku::dokoncz(Postep& postep) {
     {
-        std::lock_guard l(zamek_);
+        Trzymaj l(zamek_);
         postep_ = &postep;
         postep.dodaj(sprawdzone_);
         sprawdzone_ = 0;
     }
     pracuj();
-    std::lock_guard l(zamek_);
+    Trzymaj l(zamek_);
     std::vector<Sprawdzenie> wyniki;
     wyniki.reserve(stan_.size());
     for (const auto& k : stan_) wyniki.push_back(k.wynik);

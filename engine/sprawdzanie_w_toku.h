@@ -21,6 +21,7 @@
 #include "shared/postep.h"
 #include "shared/skrot.h"
 #include "shared/wykonawca.h"
+#include "shared/zamek.h"
 #include "shared/zatrzymanie.h"
 
 namespace zimbrel {
@@ -83,27 +84,27 @@ class SprawdzanieWToku : private Zatrzymanie {
     bool stop() const override;
     // The caller of `dokoncz`: takes queued work until the queue is empty and no work is under
     // way, or the destructor runs.
-    void pracuj();
+    void pracuj() BEZ(zamek_);
     // One piece of work handed to the threads: takes the first queued piece, if any, and does it.
-    void jedno();
-    // Takes the first queued piece and does it, with `l` held on entry and on return; false when
-    // the queue is empty or the work must end.
-    bool wezIWykonaj(std::unique_lock<std::mutex>& l);
+    void jedno() BEZ(zamek_);
+    // Takes the first queued piece and does it, the lock held on entry and on return but let go
+    // while it works; false when the queue is empty or the work must end.
+    bool wezIWykonaj() WYMAGA(zamek_);
     // Puts `p` for copy `i` in the queue; under `zamek_`. Counts it in `doWypuszczenia`, the
     // pieces of work to hand to the threads once the lock is released (`wypusc`).
-    void zlec(std::size_t i, Praca p, std::size_t& doWypuszczenia);
+    void zlec(std::size_t i, Praca p, std::size_t& doWypuszczenia) WYMAGA(zamek_);
     // Records that task `z` of copy `i` is written and queues what that makes possible; under
     // `zamek_`.
-    void oznacz(std::size_t i, const Zadanie& z, std::size_t& doWypuszczenia);
+    void oznacz(std::size_t i, const Zadanie& z, std::size_t& doWypuszczenia) WYMAGA(zamek_);
     // Hands `ile` pieces of work to the threads; not under `zamek_`.
-    void wypusc(std::size_t ile);
+    void wypusc(std::size_t ile) BEZ(zamek_);
     // Does `p` for copy `i` outside the lock; the result is recorded under it.
     void wykonaj(std::size_t i, Praca p);
     // Hashes the written front of copy `i` as long as it grows; then, at its end, compares.
     void dalej(std::size_t i);
     // Records the digest result of copy `i` (and its fingerprint when it matched); under
     // `zamek_`.
-    void wynikSkrotu(std::size_t i, bool zgodny, std::optional<Slad> slad);
+    void wynikSkrotu(std::size_t i, bool zgodny, std::optional<Slad> slad) WYMAGA(zamek_);
 
     const std::vector<Sprawdzana>& kopie_;
     const Zatrzymanie& zewnetrzny_;
@@ -111,15 +112,18 @@ class SprawdzanieWToku : private Zatrzymanie {
     std::unordered_map<int, std::size_t> ktora_;  // descriptor to copy
     Wykonawca& wykonawca_;
 
-    mutable std::mutex zamek_;       // guards everything below and every copy's state
+    // Guards everything below and every copy's state in `stan_`, but for the front of a copy
+    // hashed as it grows, which the one thread hashing it reads between its looks.
+    mutable Zamek zamek_;
     std::condition_variable wolne_;  // a piece of work done, or handed back
-    std::deque<std::pair<std::size_t, Praca>> kolejka_;
-    std::size_t wToku_ = 0;            // pieces being done
-    std::size_t wypuszczone_ = 0;      // pieces handed to the threads and not yet returned
-    std::atomic<bool> koniec_{false};  // the destructor runs: no more work
-    bool blad_ = false;                // a check failed: work not yet begun is left
-    std::int64_t sprawdzone_ = 0;      // length of the copies verified while no `postep_` was given
-    Postep* postep_ = nullptr;
+    std::deque<std::pair<std::size_t, Praca>> kolejka_ STRZEZONE(zamek_);
+    std::size_t wToku_ STRZEZONE(zamek_) = 0;        // pieces being done
+    std::size_t wypuszczone_ STRZEZONE(zamek_) = 0;  // handed to the threads, not yet returned
+    std::atomic<bool> koniec_{false};                // the destructor runs: no more work
+    bool blad_ STRZEZONE(zamek_) = false;            // a check failed: work not yet begun is left
+    // Length of the copies verified while no `postep_` was given.
+    std::int64_t sprawdzone_ STRZEZONE(zamek_) = 0;
+    Postep* postep_ STRZEZONE(zamek_) = nullptr;
 };
 
 }  // namespace zimbrel

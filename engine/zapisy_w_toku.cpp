@@ -22,7 +22,7 @@ void ZapisyWToku::dodaj(int uchwyt, std::int64_t miejsce, std::int64_t ile) {
     }
     std::vector<Zakres> pelna;
     {
-        std::lock_guard l(zamek_);
+        Trzymaj l(zamek_);
         zebrane_.push_back({uchwyt, miejsce, ile});
         bajtow_ += ile;
         if (bajtow_ < paczka) return;
@@ -35,7 +35,7 @@ void ZapisyWToku::dodaj(int uchwyt, std::int64_t miejsce, std::int64_t ile) {
 void ZapisyWToku::wyslij() {
     std::vector<Zakres> reszta;
     {
-        std::lock_guard l(zamek_);
+        Trzymaj l(zamek_);
         reszta.swap(zebrane_);
         bajtow_ = 0;
     }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
+
+#include "shared/zamek.h"
 
 namespace zimbrel {
 
@@ -28,9 +29,9 @@ class ZapisyWToku {
     // Starts the write-back of `zakresy`, ordered and merged.
     static void wyslij(std::vector<Zakres> zakresy);
 
-    std::mutex zamek_;  // guards `zebrane_` and `bajtow_`
-    std::vector<Zakres> zebrane_;
-    std::int64_t bajtow_ = 0;
+    Zamek zamek_;
+    std::vector<Zakres> zebrane_ STRZEZONE(zamek_);
+    std::int64_t bajtow_ STRZEZONE(zamek_) = 0;
 };
 
 }  // namespace zimbrel

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "shared/watki.h"
+#include "shared/zamek.h"
 #include "shared/zwalniacz.h"
 
 namespace zimbrel {
@@ -30,8 +31,6 @@ constexpr long kNajmniejBajtowNaSekunde = 1024;
 constexpr std::int64_t kNajwiecejZawczasu = std::int64_t{64} << 20;
 // Loopback and local names never go through a proxy, also after a redirect.
 constexpr const char* kBezPosrednika = "localhost,127.0.0.0/8,::1,.local";
-// A lane's thread runs libcurl and OpenSSL, which want more than the library's usual stack.
-constexpr std::size_t kStosToru = std::size_t{8} << 20;
 
 // Why a transfer was ended by its lane rather than by libcurl.
 enum class Koniec { nie, stop, cisza, wycofany };
@@ -182,15 +181,18 @@ struct Transfery::Tor {
     long polaczen;  // to one host, at most
     CURLM* multi = nullptr;
 
-    std::mutex zamek;
-    std::vector<std::unique_ptr<Transfer>> nowe;      // handed over, not yet in `multi`
-    std::vector<std::unique_ptr<Transfer>> biegnace;  // in `multi`
-    std::map<Siec::Odbiorca*, std::size_t> zywe;      // results still owed to each receiver
-    std::size_t wszystkie = 0;                        // requests held
-    bool zmiany = false;                  // a transfer in `biegnace` is to be dropped or withdrawn
-    bool koniec = false;                  // the lane is being stopped
-    std::condition_variable praca;        // a request handed over, or `koniec`
-    std::condition_variable dostarczono;  // a result was delivered or dropped
+    Zamek zamek;
+    // Handed over, not yet in `multi`.
+    std::vector<std::unique_ptr<Transfer>> nowe STRZEZONE(zamek);
+    // In `multi`. The lane's thread alone adds and removes them.
+    std::vector<std::unique_ptr<Transfer>> biegnace STRZEZONE(zamek);
+    // Results still owed to each receiver.
+    std::map<Siec::Odbiorca*, std::size_t> zywe STRZEZONE(zamek);
+    std::size_t wszystkie STRZEZONE(zamek) = 0;  // requests held
+    bool zmiany STRZEZONE(zamek) = false;  // a transfer in `biegnace` is to be dropped or withdrawn
+    bool koniec STRZEZONE(zamek) = false;  // the lane is being stopped
+    std::condition_variable praca;         // a request handed over, or `koniec`
+    std::condition_variable dostarczono;   // a result was delivered or dropped
     GrupaWatkow watek;
 
     Tor(const Siec& s, const UstawieniaSieci& u, CURLSH* w, long p)
@@ -204,17 +206,18 @@ struct Transfery::Tor {
         curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kPolaczenWPamieci);
         curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
         curl_multi_setopt(multi, CURLMOPT_MAX_CONCURRENT_STREAMS, kStrumieniNaPolaczenie);
-        return watek.uruchom([this] { prowadz(); }, kStosToru);
+        return watek.uruchom([this] { prowadz(); }, kStosDuzy);
     }
 
     ~Tor() {
         {
-            std::lock_guard l(zamek);
+            Trzymaj l(zamek);
             koniec = true;
         }
         praca.notify_one();
         if (multi) curl_multi_wakeup(multi);
         watek.dolacz();
+        Trzymaj l(zamek);
         // The handles leave the multi handle before they and it are freed.
         for (auto& t : biegnace) curl_multi_remove_handle(multi, t->uchwyt.get());
         biegnace.clear();
@@ -226,9 +229,9 @@ struct Transfery::Tor {
         curl_multi_wakeup(multi);
     }
 
-    void przyjmij(Siec::Odbiorca& o, std::unique_ptr<Transfer> t) {
+    void przyjmij(Siec::Odbiorca& o, std::unique_ptr<Transfer> t) BEZ(zamek) {
         {
-            std::lock_guard l(zamek);
+            Trzymaj l(zamek);
             ++zywe[&o];
             ++wszystkie;
             nowe.push_back(std::move(t));
@@ -238,9 +241,9 @@ struct Transfery::Tor {
 
     // Marks the transfers chosen by `ktory` with `oznacz`, under the lock, then wakes the lane.
     template <class Ktory, class Oznacz>
-    void oznaczWszedzie(Ktory ktory, Oznacz oznacz) {
+    void oznaczWszedzie(Ktory ktory, Oznacz oznacz) BEZ(zamek) {
         {
-            std::lock_guard l(zamek);
+            Trzymaj l(zamek);
             for (auto& t : nowe) {
                 if (ktory(*t)) oznacz(*t);
             }
@@ -254,14 +257,13 @@ struct Transfery::Tor {
         obudz();
     }
 
-    void porzucWszystkie(Siec::Odbiorca& o) {
+    void porzucWszystkie(Siec::Odbiorca& o) BEZ(zamek) {
         oznaczWszedzie([&o](const Transfer& t) { return t.odbiorca == &o; },
                        [](Transfer& t) { t.porzuc = true; });
-        std::unique_lock l(zamek);
-        dostarczono.wait(l, [&] {
-            auto it = zywe.find(&o);
-            return it == zywe.end() || it->second == 0;
-        });
+        Trzymaj l(zamek);
+        for (auto it = zywe.find(&o); it != zywe.end() && it->second > 0; it = zywe.find(&o)) {
+            l.czekaj(dostarczono);
+        }
         zywe.erase(&o);
     }
 
@@ -342,7 +344,7 @@ struct Transfery::Tor {
     // A connection takes at most its share of the requests in flight over the connections a
     // lane may have, so the requests spread evenly: each connection is a TCP flow of its own,
     // and a loss on the link slows one of them, not the download. Under `zamek`.
-    void rozloz() {
+    void rozloz() WYMAGA(zamek) {
         const auto ile = static_cast<long>(wszystkie);
         const long naJedno =
             std::clamp((ile + polaczen - 1) / polaczen, 1L, kStrumieniNaPolaczenie);
@@ -352,7 +354,8 @@ struct Transfery::Tor {
     // Under `zamek`: moves due requests of `nowe` into `multi` (or straight to `gotowe` when
     // they end without a transfer), and ends the transfers of `biegnace` that are dropped,
     // withdrawn unsent, stopped or silent. Gives the earliest time it must look again.
-    Zegar::time_point przejrzyj(std::vector<std::unique_ptr<Transfer>>& gotowe, bool stop) {
+    Zegar::time_point przejrzyj(std::vector<std::unique_ptr<Transfer>>& gotowe, bool stop)
+        WYMAGA(zamek) {
         const auto teraz = Zegar::now();
         const auto bezDanych = std::chrono::duration_cast<Zegar::duration>(
             std::chrono::seconds(ustawienia.sekundyBezDanych));
@@ -410,12 +413,12 @@ struct Transfery::Tor {
     }
 
     // Delivers (or, for dropped ones, only counts down) the ended transfers, outside the lock.
-    void dostarcz(std::vector<std::unique_ptr<Transfer>>& gotowe) {
+    void dostarcz(std::vector<std::unique_ptr<Transfer>>& gotowe) BEZ(zamek) {
         for (auto& t : gotowe) {
             if (!t->porzuc) t->odbiorca->odebrano(ocen(*t));
         }
         {
-            std::lock_guard l(zamek);
+            Trzymaj l(zamek);
             for (auto& t : gotowe) {
                 --zywe[t->odbiorca];
                 --wszystkie;
@@ -427,16 +430,16 @@ struct Transfery::Tor {
 
     // The lane's loop: takes requests in, drives `multi`, ends what must end, delivers results,
     // and sleeps in libcurl's poll until there is something to do.
-    void prowadz() {
+    void prowadz() BEZ(zamek) {
         std::vector<std::unique_ptr<Transfer>> gotowe;
-        std::unique_lock l(zamek);
+        Trzymaj l(zamek);
         while (!koniec) {
-            l.unlock();
+            l.pusc();
             const bool stop = siec.stop();
-            l.lock();
+            l.wez();
             const Zegar::time_point nastepny = przejrzyj(gotowe, stop);
             const bool puste = biegnace.empty();
-            l.unlock();
+            l.pusc();
             if (!gotowe.empty()) dostarcz(gotowe);
             if (!puste) {
                 int biegnie = 0;
@@ -450,25 +453,17 @@ struct Transfery::Tor {
                     skonczone.emplace_back(reinterpret_cast<Transfer*>(p), w->data.result);
                 }
                 if (!skonczone.empty()) {
-                    l.lock();
-                    for (auto [t, kod] : skonczone) {
-                        auto jest = std::find_if(biegnace.begin(), biegnace.end(),
-                                                 [t](const auto& b) { return b.get() == t; });
-                        if (jest == biegnace.end()) continue;
-                        curl_multi_remove_handle(multi, t->uchwyt.get());
-                        t->kod = kod;
-                        gotowe.push_back(std::move(*jest));
-                        biegnace.erase(jest);
-                    }
-                    l.unlock();
+                    l.wez();
+                    zakonczone(skonczone, gotowe);
+                    l.pusc();
                     dostarcz(gotowe);
                 }
             }
-            l.lock();
+            l.wez();
             if (koniec) break;
             if (biegnace.empty() && nowe.empty()) {
                 // Nothing to drive: sleep until a request comes.
-                praca.wait(l, [this] { return !nowe.empty() || koniec; });
+                while (nowe.empty() && !koniec) l.czekaj(praca);
                 continue;
             }
             long curlMs = -1;
@@ -477,9 +472,24 @@ struct Transfery::Tor {
                           .count();
             if (curlMs >= 0) ms = std::min<long long>(ms, curlMs);
             ms = std::clamp<long long>(ms, 0, kNajdluzszySenMs);
-            l.unlock();
+            l.pusc();
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(ms), nullptr);
-            l.lock();
+            l.wez();
+        }
+    }
+
+    // Moves the transfers libcurl finished from `biegnace` to `gotowe`, with their codes.
+    void zakonczone(const std::vector<std::pair<Transfer*, CURLcode>>& skonczone,
+                    std::vector<std::unique_ptr<Transfer>>& gotowe) WYMAGA(zamek) {
+        for (const auto& [skonczony, kod] : skonczone) {
+            Transfer* t = skonczony;
+            auto jest = std::find_if(biegnace.begin(), biegnace.end(),
+                                     [t](const auto& b) { return b.get() == t; });
+            if (jest == biegnace.end()) continue;
+            curl_multi_remove_handle(multi, t->uchwyt.get());
+            t->kod = kod;
+            gotowe.push_back(std::move(*jest));
+            biegnace.erase(jest);
         }
     }
 };
@@ -522,7 +532,7 @@ void Transfery::wyslij(Siec::Odbiorca& o, Siec::Zlecenie z) {
     Tor* najmniej = tory_.front().get();
     std::size_t ile = SIZE_MAX;
     for (auto& tor : tory_) {
-        std::lock_guard l(tor->zamek);
+        Trzymaj l(tor->zamek);
         if (tor->wszystkie < ile) {
             ile = tor->wszystkie;
             najmniej = tor.get();

@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <ctime>
-#include <mutex>
+
+#include "shared/zamek.h"
 
 namespace zimbrel {
 namespace {
@@ -15,8 +16,8 @@ constexpr off_t najwiekszyLog = 300000;
 
 // The writer's one lock and the path it guards.
 struct Dziennik {
-    std::mutex zamek;
-    std::string sciezka;
+    Zamek zamek;
+    std::string sciezka STRZEZONE(zamek);
 };
 
 Dziennik& dziennik() {
@@ -49,18 +50,18 @@ bool zapiszCale(int fd, const std::string& dane) {
 }  // namespace
 
 void ustawSciezkeLogu(std::string sciezka) {
-    std::lock_guard blokada(dziennik().zamek);
+    Trzymaj blokada(dziennik().zamek);
     dziennik().sciezka = std::move(sciezka);
 }
 
 std::string sciezkaLogu() {
-    std::lock_guard blokada(dziennik().zamek);
+    Trzymaj blokada(dziennik().zamek);
     return dziennik().sciezka;
 }
 
 void loguj(std::string_view tekst) {
     Dziennik& d = dziennik();
-    std::lock_guard blokada(d.zamek);
+    Trzymaj blokada(d.zamek);
     if (d.sciezka.empty()) return;
 
     struct stat st {};

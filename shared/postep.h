@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
+
+#include "shared/zamek.h"
 
 namespace zimbrel {
 
@@ -20,7 +21,7 @@ class Postep {
 
     // Adds `n` to the amount done.
     void dodaj(std::int64_t n) {
-        std::lock_guard blokada(z_);
+        Trzymaj blokada(z_);
         b_ += n;
     }
 
@@ -32,19 +33,20 @@ class Postep {
     }
 
   private:
-    std::int64_t czytaj(const std::int64_t& pole) const {
-        std::lock_guard blokada(z_);
+    // The analysis cannot tell which field `pole` names; each is guarded by `z_`.
+    std::int64_t czytaj(const std::int64_t& pole) const BEZ_ANALIZY {
+        Trzymaj blokada(z_);
         return pole;
     }
-    void zapisz(std::int64_t& pole, std::int64_t v) {
-        std::lock_guard blokada(z_);
+    void zapisz(std::int64_t& pole, std::int64_t v) BEZ_ANALIZY {
+        Trzymaj blokada(z_);
         pole = v;
     }
 
-    mutable std::mutex z_;
-    std::int64_t a_ = 0;
-    std::int64_t b_ = 0;
-    std::int64_t c_ = 0;
+    mutable Zamek z_;
+    std::int64_t a_ STRZEZONE(z_) = 0;
+    std::int64_t b_ STRZEZONE(z_) = 0;
+    std::int64_t c_ STRZEZONE(z_) = 0;
 };
 
 using PostepPtr = std::shared_ptr<Postep>;

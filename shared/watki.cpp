@@ -34,6 +34,11 @@ bool GrupaWatkow::uruchom(std::function<void()> praca, std::size_t stos) {
     return true;
 }
 
+void GrupaWatkow::odlacz() {
+    for (pthread_t w : watki_) ::pthread_detach(w);
+    watki_.clear();
+}
+
 void GrupaWatkow::dolacz() {
     for (pthread_t w : watki_) ::pthread_join(w, nullptr);
     watki_.clear();

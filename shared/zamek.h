@@ -44,6 +44,10 @@ class ZAKRESOWY Trzymaj {
     Trzymaj(const Trzymaj&) = delete;
     Trzymaj& operator=(const Trzymaj&) = delete;
 
+    // Lets the lock go for a while, and takes it again.
+    void pusc() ZWALNIA() { l_.unlock(); }
+    void wez() BIERZE() { l_.lock(); }
+
     // Releases the lock while it sleeps on `cv`, and holds it again when woken (perhaps
     // spuriously: the caller tests its condition in a loop).
     void czekaj(std::condition_variable& cv) { cv.wait(l_); }

@@ -61,13 +61,12 @@ Program::~Program() {
     // Once every run has handed back its result, a thread still unwinding must not race the
     // exit; a run still going is left to the process's end, as the quit does not wait for it.
     polaczWatki();
-    for (auto& w : watki_) w.detach();
+    watki_.odlacz();
 }
 
 void Program::polaczWatki() {
     if (trwaBieg()) return;
-    for (auto& w : watki_) w.join();
-    watki_.clear();
+    watki_.dolacz();
 }
 
 void Program::uruchom() {
@@ -145,17 +144,26 @@ void Program::zacznijBieg(bool napraw) {
     const bool bezProgramu = bezProgramu_;
     polaczWatki();
     ++biegi_;
-    watki_.emplace_back([this, a = a_, postep = okno_.widok->postep, zGry, napraw, bezProgramu] {
-        if (zGry) {
-            for (int i = 0; i < 100; ++i) {
-                if (dzialaGra()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool jest = watki_.uruchom(
+        [this, a = a_, postep = okno_.widok->postep, zGry, napraw, bezProgramu] {
+            if (zGry) {
+                for (int i = 0; i < 100; ++i) {
+                    if (dzialaGra()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
             }
-        }
-        Stan stan = a->aktualizuj(napraw, bezProgramu, *postep);
-        QMetaObject::invokeMethod(
-            this, [this, stan] { pokazWynik(stan); }, Qt::QueuedConnection);
+            Stan stan = a->aktualizuj(napraw, bezProgramu, *postep);
+            QMetaObject::invokeMethod(
+                this, [this, stan] { pokazWynik(stan); }, Qt::QueuedConnection);
+            --biegi_;
+        },
+        kStosDuzy);
+    if (!jest) {
+        // No thread for the run: the player sees a result screen, not a check that never ends.
         --biegi_;
-    });
+        loguj("brak wątku dla biegu");
+        QMetaObject::invokeMethod(
+            this, [this] { pokazWynik(Stan::bladPlikow); }, Qt::QueuedConnection);
+    }
 }
 
 void Program::pokazWynik(Stan stan) {

@@ -14,6 +14,7 @@
 
 #include "engine/aktualizacja.h"
 #include "platform/instancja.h"
+#include "shared/watki.h"
 #include "ui/co.h"
 #include "ui/ekrany.h"
 #include "ui/klikanie.h"
@@ -81,7 +82,7 @@ class Program : public QObject {
     const Klikanie klikanie_;
     // Run threads that have not been joined; a thread is joined only once it has handed back
     // its result, so joining waits for its last few instructions, never for a run.
-    std::vector<std::thread> watki_;
+    GrupaWatkow watki_;
 
     static std::atomic<int> biegi_;
 };

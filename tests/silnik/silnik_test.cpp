@@ -13,9 +13,11 @@
 
 #include "engine/aktualizacja.h"
 #include "engine/kawalki.h"
+#include "platform/watki_procesu.h"
 #include "release/uklad_magazynu.h"
 #include "shared/log.h"
 #include "shared/skrot.h"
+#include "shared/watki.h"
 #include "tests/serwery/serwer_nginx.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/folder_tymczasowy.h"
@@ -220,6 +222,34 @@ TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
     EXPECT_EQ(
         ileLiniiLogu(log(), "wydanie 2: plików 2, kawałków " + std::to_string(oczekiwane.size())),
         1);
+}
+
+// A first installation of many chunks holds no more threads than one per core and a few: the
+// run's, the transport's lanes and the workers.
+TEST_F(SilnikTest, AFirstInstallationHoldsAThreadPerCoreAndAFew) {
+    poloz(exe, "#!/bin/sh\necho gra\n");
+    for (int i = 0; i < 400; ++i) poloz("dane/plik" + std::to_string(i), losowe(20000, 50 + i));
+    poloz("data/duzy.pak", losowe(12 << 20, 1));
+    wydajZrodlo(1);
+    const std::size_t przed = platforma::watkiProcesu();
+    ASSERT_GT(przed, 0u);
+    std::atomic<bool> koniec{false};
+    std::atomic<std::size_t> najwiecej{0};
+    std::thread probki([&] {
+        while (!koniec) {
+            najwiecej = std::max<std::size_t>(najwiecej, platforma::watkiProcesu());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    auto a = silnik({nginx->adresHttps()});
+    EXPECT_EQ(a->aktualizuj(false, true, postep), Stan::gotowe);
+    koniec = true;
+    probki.join();
+    zgodnyZeZrodlem();
+    // Beside the test's own threads and the sampler: the lanes (at most 2), one worker per
+    // core, and a reader of a copy checked from the disk.
+    EXPECT_LE(najwiecej.load(), przed + 1 + rdzenie() + 4) << "cores " << rdzenie();
+    EXPECT_GT(najwiecej.load(), przed + 1);
 }
 
 TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {

@@ -19,6 +19,7 @@
 
 #include "engine/aktualizacja.h"
 #include "shared/log.h"
+#include "shared/watki.h"
 #include "start/gra_start.h"
 
 namespace zimbrel {
@@ -80,14 +81,16 @@ const char* nazwaEtapu(std::int64_t a) {
 // and the amount done about once a second.
 class Pokaz {
   public:
-    explicit Pokaz(const Postep& postep) : postep_(postep), watek_([this] { petla(); }) {}
+    explicit Pokaz(const Postep& postep) : postep_(postep) {
+        watek_.uruchom([this] { petla(); });
+    }
     ~Pokaz() {
         {
             std::lock_guard blokada(zamek_);
             koniec_ = true;
         }
         warunek_.notify_one();
-        watek_.join();
+        watek_.dolacz();
     }
 
   private:
@@ -116,7 +119,7 @@ class Pokaz {
     std::mutex zamek_;
     std::condition_variable warunek_;
     bool koniec_ = false;
-    std::thread watek_;
+    GrupaWatkow watek_;
 };
 
 int uruchom(int argc, char** argv) {

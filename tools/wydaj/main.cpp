@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "release/uklad_magazynu.h"
 #include "release/wydanie.h"
 #include "shared/hex.h"
+#include "shared/watki.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/sprawdzanie.h"
 #include "tools/wydaj/sprzatanie.h"
@@ -219,13 +221,13 @@ int klucz(const std::vector<std::string>& args) {
 
 // Shows files, bytes and rate on one terminal line, four times a second and once more when
 // `stop` is requested.
-void pokazPostep(const std::stop_token& stop, const PostepWydania& postep) {
+void pokazPostep(const std::atomic<bool>& stop, const PostepWydania& postep) {
     using Zegar = std::chrono::steady_clock;
     auto start = Zegar::now();
     for (bool dalej = true; dalej;) {
-        for (int i = 0; i < 5 && !stop.stop_requested(); ++i)
+        for (int i = 0; i < 5 && !stop; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        dalej = !stop.stop_requested();
+        dalej = !stop;
         auto s = postep.stan();
         double sek = std::chrono::duration<double>(Zegar::now() - start).count();
         double mib = static_cast<double>(s.bajty) / 1048576.0;
@@ -239,9 +241,18 @@ void pokazPostep(const std::stop_token& stop, const PostepWydania& postep) {
 // Runs `praca` with the progress line of `postep` on the terminal, when stderr is one.
 template <typename F>
 auto zPostepem(PostepWydania& postep, F praca) {
-    std::jthread pokaz;
-    if (::isatty(STDERR_FILENO))
-        pokaz = std::jthread([&](const std::stop_token& s) { pokazPostep(s, postep); });
+    std::atomic<bool> stop{false};
+    GrupaWatkow pokaz;
+    if (::isatty(STDERR_FILENO)) pokaz.uruchom([&] { pokazPostep(stop, postep); });
+    // Declared last, so it ends the line's thread first, also when `praca` returns early.
+    struct Koniec {
+        std::atomic<bool>& stop;
+        GrupaWatkow& pokaz;
+        ~Koniec() {
+            stop = true;
+            pokaz.dolacz();
+        }
+    } koniec{stop, pokaz};
     return praca();
 }
 

@@ -15,6 +15,7 @@
 #include "release/uklad_magazynu.h"
 #include "shared/plik.h"
 #include "shared/skrot.h"
+#include "shared/watki.h"
 #include "tools/wydaj/historia.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/obiekt_magazynu.h"
@@ -146,11 +147,11 @@ void sprawdzOpis(const std::string& magazyn, const std::string& plik, const Kluc
         std::stable_sort(pliki.begin(), pliki.end(),
                          [](auto* a, auto* b) { return a->second.ile > b->second.ile; });
         std::atomic<std::size_t> nastepny{0};
-        unsigned n = watki ? watki : std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t n = watki ? watki : rdzenie();
         {
-            std::vector<std::jthread> watkiSprawdzania;
-            for (unsigned i = 0; i < n; ++i)
-                watkiSprawdzania.emplace_back([&] {
+            GrupaWatkow watkiSprawdzania;
+            for (std::size_t i = 0; i < n; ++i)
+                watkiSprawdzania.uruchom([&] {
                     for (std::size_t j; (j = nastepny.fetch_add(1)) < pliki.size();)
                         sprawdzPlik(magazyn, pliki[j]->first, pliki[j]->second, wspolne, postep);
                 });

@@ -25,6 +25,7 @@
 #include "release/uklad_magazynu.h"
 #include "shared/plik.h"
 #include "shared/skrot.h"
+#include "shared/watki.h"
 #include "shared/zwalniacz.h"
 #include "tools/wydaj/drzewo.h"
 #include "tools/wydaj/historia.h"
@@ -426,22 +427,23 @@ std::optional<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& ma
     if (u.postep) u.postep->poczatek(static_cast<std::int64_t>(pliki.size()), bajty);
 
     // Packing threads take chunks from a short queue that reading threads fill.
-    unsigned watki = u.watki ? u.watki : std::max(1u, std::thread::hardware_concurrency());
-    std::size_t czytajace = std::min<std::size_t>(pliki.size(), std::max(2u, watki / 4));
-    Kolejka kolejka(2 * static_cast<std::size_t>(watki));
+    const std::size_t watki = u.watki ? u.watki : rdzenie();
+    std::size_t czytajace =
+        std::min<std::size_t>(pliki.size(), std::max<std::size_t>(2, watki / 4));
+    Kolejka kolejka(2 * watki);
     Przebieg przebieg(magazyn, kolejka, u.poziom, u.postep);
     Umieszczone wynik;
     wynik.pliki.resize(pliki.size());
     kolejka.wloz({std::exchange(wejscie.program, {}), &wynik.program, false});
     std::atomic<std::size_t> nastepny{0};
     {
-        std::vector<std::jthread> pakujace, czytajaceWatki;
-        for (unsigned i = 0; i < watki; ++i) pakujace.emplace_back([&] { przebieg.pakuj(); });
+        GrupaWatkow pakujace, czytajaceWatki;
+        for (std::size_t i = 0; i < watki; ++i) pakujace.uruchom([&] { przebieg.pakuj(); });
         for (std::size_t i = 0; i < czytajace; ++i)
-            czytajaceWatki.emplace_back([&] {
+            czytajaceWatki.uruchom([&] {
                 czytaj(wejscie.gra, pliki, wynik.pliki, nastepny, kolejka, przebieg, u.postep);
             });
-        for (auto& t : czytajaceWatki) t.join();
+        czytajaceWatki.dolacz();
         kolejka.zamknij();
     }
     if (auto b = przebieg.blad(); !b.empty()) {
