@@ -317,8 +317,9 @@ void Pula::przetworz(std::size_t i, std::string dane) {
         // A body left unwritten after the end changes nothing: the run has failed or stopped.
         if (!dalej) zd.wynik = Wynik::bladZapisu;
         zdarzenia_.push_back(std::move(zd));
+        // Woken under the lock: the feeder may end, and with it the pool, once it has this.
+        zmiana_.notify_one();
     }
-    zmiana_.notify_one();
 }
 
 bool Pula::prowadz() {

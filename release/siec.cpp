@@ -25,10 +25,9 @@ int torowNaRdzenie(int zadane) {
 class JednaOdpowiedz : public Siec::Odbiorca {
   public:
     void odebrano(Siec::Odpowiedz o) override {
-        {
-            std::lock_guard l(zamek_);
-            wynik_ = std::move(o);
-        }
+        // Woken under the lock: the waiter may end, and with it this object, once it has it.
+        std::lock_guard l(zamek_);
+        wynik_ = std::move(o);
         jest_.notify_one();
     }
     Siec::Odpowiedz czekaj() {

@@ -360,10 +360,8 @@ TEST_F(SiecTest, SendsItsUserAgentAndKeepsNoCookies) {
 class Zbieracz : public Siec::Odbiorca {
   public:
     void odebrano(Siec::Odpowiedz o) override {
-        {
-            std::lock_guard l(zamek_);
-            odpowiedzi_.push_back(std::move(o));
-        }
+        std::lock_guard l(zamek_);
+        odpowiedzi_.push_back(std::move(o));
         jest_.notify_all();
     }
     // The first `ile` results, in the order they came; fewer when `najdluzej` passes first.
