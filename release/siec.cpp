@@ -14,11 +14,11 @@
 namespace zimbrel {
 namespace {
 
-// Lanes of the transport on this many cores: one thread receives and decrypts for every two
-// cores, up to two lanes.
+// Lanes of the transport: one thread receives and decrypts for every two cores, up to two lanes
+// (more were measured no faster; one alone holds a first installation over HTTPS back by half).
 int torowNaRdzenie(int zadane) {
     if (zadane > 0) return zadane;
-    return rdzenie() >= 8 ? 2 : 1;
+    return static_cast<int>(std::clamp<std::size_t>(rdzenie() / 2, 1, 2));
 }
 
 // Waits for the one result of a request.
