@@ -46,6 +46,27 @@ else()
   if(NOT dlugosc EQUAL 128)
     message(FATAL_ERROR "ZIMBREL_KLUCZ_WYDANIA must have 128 hexadecimal characters, it has ${dlugosc}")
   endif()
+  # The key must be a point of the curve, or the build would refuse every release.
+  find_program(ZIMBREL_OPENSSL openssl REQUIRED)
+  find_program(ZIMBREL_PYTHON python3 REQUIRED)
+  set(der "${CMAKE_BINARY_DIR}/klucz-wydania.der")
+  execute_process(
+    COMMAND "${ZIMBREL_PYTHON}" -c
+            "import sys, binascii; sys.stdout.buffer.write(binascii.unhexlify(sys.argv[1]))"
+            "3059301306072a8648ce3d020106082a8648ce3d03010703420004${ZIMBREL_KLUCZ_WYDANIA}"
+    OUTPUT_FILE "${der}" RESULT_VARIABLE wynik)
+  if(wynik EQUAL 0)
+    execute_process(
+      COMMAND "${ZIMBREL_OPENSSL}" pkey -pubin -inform DER -in "${der}" -pubcheck -noout
+      RESULT_VARIABLE wynik OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  file(REMOVE "${der}")
+  if(NOT wynik EQUAL 0)
+    message(FATAL_ERROR "ZIMBREL_KLUCZ_WYDANIA is not a P-256 public key: its X and Y name no "
+      "point of the curve, so the build would refuse every release. Give the 128 hexadecimal "
+      "characters after 04 of the key's uncompressed form (openssl pkey -pubout -outform DER: "
+      "the last 64 bytes).")
+  endif()
   set(ZIMBREL_KLUCZ_UZYTY "${ZIMBREL_KLUCZ_WYDANIA}")
 endif()
 
