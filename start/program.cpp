@@ -54,7 +54,8 @@ Program::Program(platforma::Instancja instancja)
       aplikacje_(folderAplikacji(ustawienia().opcja("--cel"), platforma::mozeZapisac,
                                  platforma::katalogDomowy())),
       zrzuty_(ustawienia().srodowisko),
-      klikanie_(ustawienia().srodowisko) {}
+      klikanie_(ustawienia().srodowisko),
+      tempo_(ustawienia().srodowisko) {}
 
 Program::~Program() {
     zachowaj(std::move(gra_));
@@ -85,7 +86,7 @@ void Program::uruchom() {
     okno_.okno->show();
     okno_.okno->raise();
     okno_.okno->activateWindow();
-    QTimer::singleShot(800, this, [] { usunZnacznik(); });
+    QTimer::singleShot(tempo_.ms(800), this, [] { usunZnacznik(); });
     QTimer::singleShot(0, this, [this, zainstalowany] {
         silnik();
         if (zainstalowany) zacznijBieg(ustawienia().flaga("--napraw"));
@@ -310,7 +311,7 @@ void Program::pilnujGry(QTimer* pilnowanie, QProcess* gra, double start, double&
                 break;
             }
         }
-        if (!znalezione && teraz - start > 90) znalezione = true;
+        if (!znalezione && tempo_.ile(teraz - start) > 90) znalezione = true;
         if (znalezione) {
             widziane = teraz;
             zatrzymajZegar();
@@ -320,7 +321,7 @@ void Program::pilnujGry(QTimer* pilnowanie, QProcess* gra, double start, double&
             platforma::aktywujOknoProcesu(pid);
         }
     }
-    if (widziane > 0 && teraz - widziane > 6) {
+    if (widziane > 0 && tempo_.ile(teraz - widziane) > 6) {
         pilnowanie->stop();
         pilnowanie->deleteLater();
         zakoncz();

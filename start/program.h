@@ -20,6 +20,7 @@
 #include "ui/klikanie.h"
 #include "ui/odswiez.h"
 #include "ui/okno.h"
+#include "ui/tempo.h"
 #include "ui/zrzuty.h"
 
 namespace zimbrel {
@@ -80,6 +81,7 @@ class Program : public QObject {
     const std::string aplikacje_;
     const Zrzuty zrzuty_;
     const Klikanie klikanie_;
+    const Tempo tempo_;
     // Run threads that have not been joined; a thread is joined only once it has handed back
     // its result, so joining waits for its last few instructions, never for a run.
     GrupaWatkow watki_;

@@ -206,16 +206,19 @@ TEST_F(Pulpit, GameEndingWithZeroAfterItsWindowEndsTheStart) {
 
 // A game whose only window is too narrow to count: the start program keeps its window for 90
 // seconds after the game's start, then hides, ends with 0 and leaves the game running.
+// The controller's waits run 30 times faster (ZIMBREL_TEMPO), so the 90 seconds take three.
 TEST_F(Pulpit, NarrowGameWindowIsGivenNinetySeconds) {
     ASSERT_EQ(publikuj(1, programZbudowany()), "");
-    Proces& start = uruchom(opcje(), {{"ZIMBREL_GRA_TRYB", "waski"}, {"ZIMBREL_GRA_CZAS", "300"}});
+    Proces& start = uruchom(
+        opcje(),
+        {{"ZIMBREL_GRA_TRYB", "waski"}, {"ZIMBREL_GRA_CZAS", "300"}, {"ZIMBREL_TEMPO", "30"}});
     ASSERT_TRUE(czekajNaRaporty(1, dlugo));
     const auto poStarcieGry = std::chrono::steady_clock::now();
     const auto gra = static_cast<pid_t>(raporty().front().pid);
     ASSERT_TRUE(czekaj([&] { return maOkno(gra); }, dlugo));
     EXPECT_TRUE(maOkno(start.pid(), 300));
     ASSERT_TRUE(czekaj([&] { return !maOkno(start.pid()); }, 150s));
-    EXPECT_GE(std::chrono::steady_clock::now() - poStarcieGry, 85s);
+    EXPECT_GE(std::chrono::steady_clock::now() - poStarcieGry, 85s / 30);
     EXPECT_EQ(start.czekajNaKoniec(dlugo), 0);
     EXPECT_EQ(procesy().count(gra), 1u) << "the game ended with it";
 }
