@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "release/spis.h"
 #include "shared/log.h"
 #include "shared/skrot.h"
 #include "tests/wspolne/folder_tymczasowy.h"
@@ -22,16 +23,17 @@ using testy::zapiszPlik;
 // The manifest text of `pliki` (path, content), each cut into plain chunks of `kawalek` bytes.
 std::string spisZ(const std::vector<std::pair<std::string, std::string>>& pliki,
                   std::size_t kawalek = 4) {
-    std::string tekst = "ZBSPIS1\n";
+    Spis spis;
     for (const auto& [sciezka, tresc] : pliki) {
-        tekst +=
-            "p " + skrotDanych(tresc) + " " + std::to_string(tresc.size()) + " " + sciezka + "\n";
+        Plik& p = spis[sciezka];
+        p.sha = skrotDanych(tresc);
+        p.ile = static_cast<std::int64_t>(tresc.size());
         for (std::size_t i = 0; i < tresc.size(); i += kawalek) {
             std::string k = tresc.substr(i, kawalek);
-            tekst += "k " + skrotDanych(k) + " " + std::to_string(k.size()) + " 0\n";
+            p.kawalki.push_back(Kawalek{skrotDanych(k), static_cast<std::int64_t>(k.size()), 0});
         }
     }
-    return tekst;
+    return tekstSpisu(spis);
 }
 
 // A data folder with an installation made by hand, and engines working on it without network:

@@ -132,4 +132,16 @@ std::optional<Spis> czytajSpis(std::string_view dane) {
     return spis;
 }
 
+std::string tekstSpisu(const Spis& spis) {
+    std::string t = "ZBSPIS1\n";
+    for (const auto& [sciezka, plik] : spis) {
+        t += "p " + plik.sha + " " + std::to_string(plik.ile) + " " + sciezka + "\n";
+        for (const auto& k : plik.kawalki) {
+            t += "k " + k.sha + " " + std::to_string(k.ile) + " " +
+                 std::to_string(k.spakowane > 0 ? k.spakowane : 0) + "\n";
+        }
+    }
+    return t;
+}
+
 }  // namespace zimbrel

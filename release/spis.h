@@ -29,6 +29,11 @@ using Spis = std::map<std::string, Plik, std::less<>>;
 // folder of another.
 std::optional<Spis> czytajSpis(std::string_view dane);
 
+// The manifest text of `spis`: "ZBSPIS1", then per file in path order a "p" line (digest,
+// length, path) and its "k" lines (digest, length, packed length or 0), each ended by LF.
+// `czytajSpis` reads it back as `spis` when every path and length is one it accepts.
+std::string tekstSpisu(const Spis& spis);
+
 // 1 to 200 bytes of ASCII letters, digits and "+-./@_"; not starting or ending with "/";
 // no ".." and no "//"; no name "." and none ending in ".nowy", and no ".spis" or ".stan" at the
 // top (the engine's own names, ASCII case ignored).

@@ -30,6 +30,13 @@ TEST(CzytajSpis, ReadsFilesWithTheirChunksInOrder) {
         {"Gra.app/Contents/MacOS/gra", Plik{B, 4, {Kawalek{A, 4, 2}}}},
     };
     EXPECT_EQ(*s, oczekiwany);
+
+    // Written back in the plain form, path order, each line ended by LF; and read as the same.
+    const std::string zapisany = tekstSpisu(oczekiwany);
+    EXPECT_EQ(zapisany, "ZBSPIS1\n" + p(B, "4", "Gra.app/Contents/MacOS/gra") + k(A, "4", "2") +
+                            p(C, "0", "a@2x_+-.png") + p(A, "5", "b/plik.txt") + k(B, "3", "0") +
+                            k(C, "2", "9"));
+    EXPECT_EQ(czytajSpis(zapisany), oczekiwany);
 }
 
 TEST(CzytajSpis, AcceptsTheLimits) {

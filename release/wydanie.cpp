@@ -144,4 +144,21 @@ std::optional<Wydanie> czytajWydanie(std::string_view dane) {
     return czytajWydanie(dane, kluczWydania());
 }
 
+std::string czescPodpisanaWydania(const Wydanie& w) {
+    auto trojka = [](const std::string& sha, std::int64_t ile, std::int64_t spakowane) {
+        return sha + " " + std::to_string(ile) + " " +
+               std::to_string(spakowane > 0 ? spakowane : 0);
+    };
+    std::string t = "ZIMBREL1\n";
+    t += "numer " + std::to_string(w.numer) + "\n";
+    t += "spis " + trojka(w.spis, w.spisIle, w.spisSpakowany) + "\n";
+    t += "launcher " + trojka(w.launcher.sha, w.launcher.ile, w.launcher.spakowane) + "\n";
+    for (const auto& a : w.adresy) t += "adres " + a + "\n";
+    return t;
+}
+
+std::string tekstWydania(const Wydanie& w, const std::string& podpis) {
+    return czescPodpisanaWydania(w) + "podpis " + podpis + "\n";
+}
+
 }  // namespace zimbrel

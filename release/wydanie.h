@@ -39,6 +39,13 @@ const KluczWydania& kluczWydania();
 std::optional<Wydanie> czytajWydanie(std::string_view dane, const KluczWydania& klucz);
 std::optional<Wydanie> czytajWydanie(std::string_view dane);
 
+// The part of a descriptor that its signature covers: "ZIMBREL1", "numer", "spis", "launcher",
+// one "adres" line per address, each ended by LF.
+std::string czescPodpisanaWydania(const Wydanie& w);
+// The whole descriptor: the signed part of `w`, then "podpis " and `podpis` (the signature of
+// that part as hexadecimal text), which `czytajWydanie` reads back as `w`.
+std::string tekstWydania(const Wydanie& w, const std::string& podpis);
+
 // True when `podpis` (128 lowercase hex: r then s) is a valid ECDSA P-256 / SHA-256 signature
 // of `wiadomosc` under `klucz`.
 bool sprawdzPodpis(std::string_view wiadomosc, std::string_view podpis, const KluczWydania& klucz);

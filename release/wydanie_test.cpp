@@ -52,7 +52,11 @@ TEST_F(CzytajWydanie, ReadsEveryField) {
     EXPECT_EQ(*w, oczekiwane);
     EXPECT_EQ(linieLogu(), 0u);
 
-    // The test helper writes the same fields back.
+    // The writer gives the same text back, and it reads back as the same fields.
+    EXPECT_EQ(czescPodpisanaWydania(oczekiwane), wzor());
+    const std::string caly =
+        tekstWydania(oczekiwane, klucz.podpisz(czescPodpisanaWydania(oczekiwane)));
+    EXPECT_EQ(czytajWydanie(caly, klucz.publiczny()), oczekiwane);
     EXPECT_EQ(czytajWydanie(testy::podpisaneWydanie(oczekiwane, klucz), klucz.publiczny()),
               oczekiwane);
 }

@@ -95,18 +95,6 @@ std::optional<Spis> wzorzec(std::string_view tekst) {
     return spis;
 }
 
-// The manifest text of `spis`, files in map order.
-std::string tekstSpisu(const Spis& spis) {
-    std::string t = "ZBSPIS1\n";
-    for (const auto& [p, plik] : spis) {
-        t += "p " + plik.sha + " " + std::to_string(plik.ile) + " " + p + "\n";
-        for (const auto& k : plik.kawalki)
-            t += "k " + k.sha + " " + std::to_string(k.ile) + " " + std::to_string(k.spakowane) +
-                 "\n";
-    }
-    return t;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dane, std::size_t ile) {

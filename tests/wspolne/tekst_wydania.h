@@ -9,13 +9,7 @@ namespace zimbrel::testy {
 
 // The signed part of a descriptor holding the fields of `w`, lines in the usual order.
 inline std::string tekstWydania(const Wydanie& w) {
-    std::string t = "ZIMBREL1\nnumer " + std::to_string(w.numer) + "\n";
-    t += "spis " + w.spis + " " + std::to_string(w.spisIle) + " " +
-         std::to_string(w.spisSpakowany) + "\n";
-    t += "launcher " + w.launcher.sha + " " + std::to_string(w.launcher.ile) + " " +
-         std::to_string(w.launcher.spakowane) + "\n";
-    for (const auto& a : w.adresy) t += "adres " + a + "\n";
-    return t;
+    return czescPodpisanaWydania(w);
 }
 
 }  // namespace zimbrel::testy

@@ -1,4 +1,4 @@
-// The texts the store publishes: the manifest and the signed release descriptor.
+// The signed release descriptor the store publishes (its text is release/wydanie.h's).
 #pragma once
 
 #include <string>
@@ -9,11 +9,8 @@
 
 namespace zimbrel {
 
-// The manifest text: "ZBSPIS1", then per file in path order a "p" line and its "k" lines.
-std::string tekstSpisu(const Spis& spis);
-
-// The descriptor text: "ZIMBREL1", "numer", "spis", "launcher", one "adres" line per address,
-// and last "podpis" with the signature of everything before it. Empty when signing fails.
+// The descriptor text of `w` signed with `klucz` (tekstWydania of release/wydanie.h). Empty
+// when signing fails.
 std::string tekstWydania(const Wydanie& w, const KluczPodpisu& klucz);
 
 }  // namespace zimbrel
