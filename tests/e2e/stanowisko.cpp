@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/proces.h"
+#include "tests/wspolne/wydanie_testowe.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel::testy {
@@ -262,15 +263,11 @@ const std::string& StartE2e::zrodloGry() {
 std::string StartE2e::publikuj(std::int64_t numer, const std::string& program,
                                const std::string& magazyn, std::vector<std::string> adresy,
                                const std::string& gra) {
-    UstawieniaWydania u;
-    u.klucz = ZIMBREL_KLUCZ_DEWELOPERSKI;
-    u.gra = gra.empty() ? zrodloGry() : gra;
-    u.program = program;
-    u.numer = numer;
-    u.adresy = adresy.empty() ? std::vector<std::string>{adres} : std::move(adresy);
-    u.poziom = 1;
-    u.magazyn = magazyn.empty() ? nginx->folder() + "/aktualizacje" : magazyn;
-    return wydaj(u).blad;
+    return wydaj(testy::ustawieniaTestowe(
+                     gra.empty() ? zrodloGry() : gra, program, numer,
+                     adresy.empty() ? std::vector<std::string>{adres} : std::move(adresy),
+                     magazyn.empty() ? nginx->folder() + "/aktualizacje" : magazyn))
+        .blad;
 }
 
 Zmienne StartE2e::srodowisko(const Zmienne& dodatkowe) const {

@@ -23,6 +23,7 @@
 #include "tests/wspolne/pliki.h"
 #include "tests/wspolne/proces_potomny.h"
 #include "tests/wspolne/sterownik.h"
+#include "tests/wspolne/wydanie_testowe.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel::testy {
@@ -203,14 +204,8 @@ class DwaWydania {
     }
     // Publishes `zrodlo` as release `numer`; the error text, empty on success.
     std::string wydajZ(const std::string& zrodlo, std::int64_t numer) {
-        UstawieniaWydania u;
-        u.klucz = ZIMBREL_KLUCZ_DEWELOPERSKI;
-        u.gra = zrodlo + "/";
-        u.program = program;
-        u.numer = numer;
-        u.adresy = {nginx->adresHttps()};
-        u.poziom = 1;
-        u.magazyn = magazyn;
+        UstawieniaWydania u =
+            ustawieniaTestowe(zrodlo + "/", program, numer, {nginx->adresHttps()}, magazyn);
         u.watki = 2;
         WynikWydania w = wydaj(u);
         if (w.ok()) ostatnie = w.wydanie;

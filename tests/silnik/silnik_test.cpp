@@ -27,6 +27,7 @@
 #include "tests/wspolne/pliki.h"
 #include "tests/wspolne/proces_potomny.h"
 #include "tests/wspolne/sterownik.h"
+#include "tests/wspolne/wydanie_testowe.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/teksty.h"
 #include "tools/wydaj/wydawca.h"
@@ -84,14 +85,8 @@ class SilnikTest : public ::testing::Test {
     }
     WynikWydania wydajZrodlo(std::int64_t numer, const std::string& program = {},
                              bool wymus = false) {
-        UstawieniaWydania u;
-        u.klucz = ZIMBREL_KLUCZ_DEWELOPERSKI;
-        u.gra = zrodlo;
-        u.program = program.empty() ? wlasny : program;
-        u.numer = numer;
-        u.adresy = {nginx->adresHttps()};
-        u.poziom = 1;
-        u.magazyn = magazyn;
+        UstawieniaWydania u = testy::ustawieniaTestowe(zrodlo, program.empty() ? wlasny : program,
+                                                       numer, {nginx->adresHttps()}, magazyn);
         u.wymusNumer = wymus;
         WynikWydania w = wydaj(u);
         EXPECT_TRUE(w.ok()) << w.blad;
