@@ -19,6 +19,7 @@
 #include "engine/planowanie.h"
 #include "engine/pula.h"
 #include "engine/sprawdzanie_w_toku.h"
+#include "engine/uklad_kopii.h"
 #include "engine/umieszczanie.h"
 #include "platform/pamiec.h"
 #include "shared/deskryptor.h"
@@ -62,62 +63,20 @@ std::size_t plikowNaCzesc() {
                                     zapasDeskryptorow);
 }
 
-// Permission bits of a game file: executables of an application bundle get 0755.
-mode_t trybPliku(const std::string& sciezka) {
-    return sciezka.find(".app/Contents/MacOS/") != std::string::npos ? 0755 : 0644;
-}
-
 bool folder(const std::string& sciezka) {
     struct stat s {};
     return ::lstat(sciezka.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
 }
 
-// The first folder on the way to `sciezka` that the installed manifest `stary` has as a file
-// and the target `mapa` drops; empty when there is none or it is a folder already. That file
-// may go only when the new copies move into place, so until then the copies below it are built
-// in a stand-in folder beside it.
-std::string zajetyFolder(const std::string& gra, const std::string& sciezka, const Spis& stary,
-                         const Spis& mapa) {
-    for (auto i = sciezka.find('/'); i != std::string::npos; i = sciezka.find('/', i + 1)) {
-        std::string nad = sciezka.substr(0, i);
-        if (stary.contains(nad) && !mapa.contains(nad)) {
-            return folder(gra + nad) ? std::string() : nad;
-        }
-    }
-    return {};
+// The first folder on the way to `sciezka` that a dropped file of the installed release
+// occupies, unless it is a folder on the disk already; empty when there is none.
+std::string zajetyFolder(const Odbudowa& o, const std::string& sciezka) {
+    std::string zajety = zajetyFolder(sciezka, o.stary, o.mapa);
+    return !zajety.empty() && folder(o.gra + zajety) ? std::string() : zajety;
 }
 
-// Where the new copy of `sciezka` is built, relative to the game folder: P + ".nowy", or inside
-// the stand-in folder of the file `zajety` that stands where a folder must be.
-std::string sciezkaKopii(const std::string& sciezka, const std::string& zajety) {
-    if (zajety.empty()) return sciezka + ".nowy";
-    return zajety + ".nowy" + sciezka.substr(zajety.size()) + ".nowy";
-}
-
-// True when `spis` lists a path below the folder `sciezka`.
-bool folderSpisu(const Spis& spis, const std::string& sciezka) {
-    auto it = spis.lower_bound(sciezka + "/");
-    return it != spis.end() && it->first.starts_with(sciezka + "/");
-}
-
-// True when `nazwa` (relative to the game folder) is one the rebuild makes for a path of the
-// installed or the target manifest: its copy P + ".nowy", a stand-in folder P + ".nowy" of a
-// file, or anything inside such a folder on the way to a copy. Leftovers of such names are the
-// rebuild's own and may go; manifest paths never have them.
 bool wlasnaNazwa(const Odbudowa& o, const std::string& nazwa) {
-    constexpr std::string_view kopia = ".nowy";
-    auto znana = [&](std::string_view p) { return o.stary.contains(p) || o.mapa.contains(p); };
-    if (nazwa.ends_with(kopia) && znana(std::string_view(nazwa).substr(0, nazwa.size() - 5))) {
-        return true;
-    }
-    for (auto i = nazwa.find(".nowy/"); i != std::string::npos; i = nazwa.find(".nowy/", i + 1)) {
-        std::string zajety = nazwa.substr(0, i);
-        if (!znana(zajety)) continue;
-        std::string p = zajety + nazwa.substr(i + kopia.size());
-        if (p.ends_with(kopia)) p.resize(p.size() - kopia.size());
-        return znana(p) || folderSpisu(o.mapa, p) || folderSpisu(o.stary, p);
-    }
-    return false;
+    return wlasnaNazwa(o.stary, o.mapa, nazwa);
 }
 
 // Clears the folder `sciezka` of the installed release that the target turns into a file:
@@ -324,7 +283,7 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
     std::vector<std::string> nowe;
     nowe.reserve(czesc.size());
     for (const auto& sciezka : czesc) {
-        std::string zajety = zajetyFolder(o.gra, sciezka, o.stary, o.mapa);
+        std::string zajety = zajetyFolder(o, sciezka);
         if (!zajety.empty() && std::find(zajete.begin(), zajete.end(), zajety) == zajete.end()) {
             zajete.push_back(zajety);
         }
