@@ -30,11 +30,4 @@ MapaUzycia mapaUzycia(const Plik& stary);
 // reason in errno (ENOSPC on a full disk), EIO when there is none.
 bool zapiszNaMiejscu(int uchwyt, std::int64_t miejsce, std::string_view dane);
 
-// Places one chunk of the file open at `uchwyt`, at `miejsce`: keeps it when `wMiejscu` is set
-// and the bytes there already verify; else copies it from the old file `stary` (-1: none) when
-// `mapa` knows where it was and those bytes verify; else appends a task to `kolejka`. Never
-// fails. Advances `miejsce` by the chunk's length and adds that length to `postep`.
-void przygotujKawalek(bool wMiejscu, int uchwyt, std::int64_t& miejsce, const Kawalek& k, int stary,
-                      const MapaUzycia& mapa, std::vector<Zadanie>& kolejka, Postep& postep);
-
 }  // namespace zimbrel

@@ -10,33 +10,6 @@
 #include "shared/rownolegle.h"
 
 namespace zimbrel {
-namespace {
-
-// The front is read in pieces of this size; the flag is read between them.
-constexpr std::int64_t kawalekFrontu = 262144;
-
-// Reads the `ile` bytes at `miejsce` of `uchwyt` into the digest `s`, in pieces of at most
-// `kawalekFrontu` into `bufor`; false when a read fails or ends early, the digest fails, or
-// `stop` is raised between pieces.
-bool dodajZakres(int uchwyt, std::int64_t miejsce, std::int64_t ile, SkrotStrumienia& s,
-                 std::vector<unsigned char>& bufor, const Zatrzymanie& stop) {
-    while (ile > 0) {
-        if (stop.stop()) return false;
-        const auto n = static_cast<std::size_t>(std::min(ile, kawalekFrontu));
-        if (bufor.size() < n) bufor.resize(n);
-        ssize_t r = ::pread(uchwyt, bufor.data(), n, static_cast<off_t>(miejsce));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        if (!s.dodaj(std::span<const unsigned char>(bufor.data(), static_cast<std::size_t>(r)))) {
-            return false;
-        }
-        miejsce += r;
-        ile -= r;
-    }
-    return true;
-}
-
-}  // namespace
 
 SprawdzanieWToku::SprawdzanieWToku(const std::vector<Sprawdzana>& kopie,
                                    const std::vector<Zadanie>& kolejka, const Zatrzymanie& stop,
@@ -213,7 +186,7 @@ void SprawdzanieWToku::dalej(std::size_t i) {
             const std::int64_t poczatek = k.poczatki[od];
             const std::int64_t dlugosc =
                 k.poczatki[koniec - 1] + kopia.plik->kawalki[koniec - 1].ile - poczatek;
-            ok = dodajZakres(kopia.uchwyt, poczatek, dlugosc, *k.skrot, bufor, *this);
+            ok = dodajZakres(*k.skrot, kopia.uchwyt, poczatek, dlugosc, bufor, this);
         }
         const bool calosc = ok && koniec == k.zapisane.size();
         if (calosc) {

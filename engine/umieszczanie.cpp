@@ -13,8 +13,6 @@
 namespace zimbrel {
 namespace {
 
-constexpr std::int64_t kes = 65536;
-
 // Whether anything on the disk may hold the chunk: only then is there work for a thread.
 bool doSprawdzenia(const Umieszczenie& u) {
     return u.wMiejscu || (u.stary >= 0 && u.wStarym >= 0);
@@ -79,17 +77,8 @@ bool przenies(const std::vector<Umieszczenie>& lista, const Odcinek& o) {
 
 bool zakresZgodny(int uchwyt, std::int64_t miejsce, std::int64_t ile, const std::string& sha) {
     SkrotStrumienia s;
-    std::string bufor(static_cast<std::size_t>(std::min(ile, kes)), '\0');
-    while (ile > 0) {
-        ssize_t n = ::pread(uchwyt, bufor.data(), static_cast<std::size_t>(std::min(ile, kes)),
-                            static_cast<off_t>(miejsce));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        if (!s.dodaj(std::string_view(bufor.data(), static_cast<std::size_t>(n)))) return false;
-        miejsce += n;
-        ile -= n;
-    }
-    return s.koniec() == sha;
+    std::vector<unsigned char> bufor;
+    return dodajZakres(s, uchwyt, miejsce, ile, bufor) && s.koniec() == sha;
 }
 
 void umiescKawalki(const std::vector<Umieszczenie>& lista, std::vector<Zadanie>& kolejka,

@@ -109,6 +109,16 @@ TEST(UmieszczanieTest, PlacesWhatTheDiskHoldsAndQueuesTheRestInOrder) {
     EXPECT_EQ(drugi.substr(siodmy, kawalek(7).size()), std::string(kawalek(7).size(), 'z'));
     drugi.replace(siodmy, kawalek(7).size(), stary.substr(siodmy, kawalek(7).size()));
     EXPECT_TRUE(drugi == stary);
+
+    // Bytes that happen to lie in place are not trusted without the in-place flag, and with no
+    // previous version nothing is copied: the chunk is queued, and still counted as prepared.
+    lista = {{n2.fd(), 0, opis(kawalek(0)), false, -1, -1}};
+    kolejka.clear();
+    const std::int64_t przed = postep.b();
+    umiescKawalki(lista, kolejka, postep);
+    ASSERT_EQ(kolejka.size(), 1u);
+    EXPECT_EQ(kolejka[0].miejsce, 0);
+    EXPECT_EQ(postep.b() - przed, lista[0].k.ile);
 }
 
 TEST(UmieszczanieTest, RangeCheckNeedsEveryByte) {

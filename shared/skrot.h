@@ -3,9 +3,11 @@
 
 #include <openssl/evp.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/zatrzymanie.h"
 #include "shared/zwalniacz.h"
@@ -43,5 +45,11 @@ class SkrotStrumienia {
     Uchwyt<EVP_MD_CTX, EVP_MD_CTX_free> k_;
     bool ok_ = false;
 };
+
+// Adds the `ile` bytes at `miejsce` of the open file `uchwyt` to `s`, read in pieces of at most
+// 256 KiB into `bufor` (grown as needed, kept for the next call); false when a read fails or ends
+// early, the digest fails, or `stop` (when given) is raised between pieces.
+bool dodajZakres(SkrotStrumienia& s, int uchwyt, std::int64_t miejsce, std::int64_t ile,
+                 std::vector<unsigned char>& bufor, const Zatrzymanie* stop = nullptr);
 
 }  // namespace zimbrel
