@@ -14,7 +14,8 @@ namespace {
 
 constexpr int folderBezDowiazan = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// The names inside the open folder `folder`, without "." and "..".
+}  // namespace
+
 std::vector<std::string> nazwyWFolderze(int folder) {
     std::vector<std::string> nazwy;
     int kopia = ::dup(folder);
@@ -32,8 +33,6 @@ std::vector<std::string> nazwyWFolderze(int folder) {
     ::closedir(d);
     return nazwy;
 }
-
-}  // namespace
 
 std::string nazwaPliku(const std::string& sciezka) {
     auto i = sciezka.rfind('/');

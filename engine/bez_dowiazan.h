@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/deskryptor.h"
 
@@ -46,6 +47,9 @@ bool usunWpis(int folder, const std::string& nazwa);
 // of one name (a link, a folder, a hard link to another file) is removed first, so no write
 // reaches anything else. Not open on failure, with errno set.
 Deskryptor otworzKopie(int folder, const std::string& nazwa);
+
+// The names inside the open folder `folder`, without "." and ".."; none when it cannot be read.
+std::vector<std::string> nazwyWFolderze(int folder);
 
 // The part of the relative path `sciezka` after its last "/" (all of it when there is none).
 std::string nazwaPliku(const std::string& sciezka);

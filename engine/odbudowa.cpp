@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -79,24 +78,41 @@ bool wlasnaNazwa(const Odbudowa& o, const std::string& nazwa) {
     return wlasnaNazwa(o.stary, o.mapa, nazwa);
 }
 
-// Clears the folder `sciezka` of the installed release that the target turns into a file:
-// removes the files below it that the target drops and the rebuild's own leftovers, then the
-// folders they leave empty. Anything else keeps it, as does a folder that holds neither.
-void zwolnijFolder(const Odbudowa& o, const std::string& sciezka) {
-    std::vector<std::string> doUsuniecia, foldery;
-    std::error_code e;
-    for (auto it = std::filesystem::recursive_directory_iterator(o.gra + sciezka, e);
-         !e && it != std::filesystem::end(it); it.increment(e)) {
-        std::string pelna = it->path().string();
-        std::string nazwa = pelna.substr(o.gra.size());
+// Walks the folder open at `fd`, the relative path `sciezka`, never through a link: the entries
+// that the target drops or that are the rebuild's own go to `doUsuniecia` (not walked into),
+// the other folders to `foldery`, each walked in turn.
+void zbierzDoZwolnienia(const Odbudowa& o, int fd, const std::string& sciezka,
+                        std::vector<std::string>& doUsuniecia, std::vector<std::string>& foldery) {
+    for (const std::string& n : nazwyWFolderze(fd)) {
+        std::string nazwa = sciezka + "/" + n;
         bool upuszczony = o.stary.contains(nazwa) && !o.mapa.contains(nazwa);
         if (upuszczony || wlasnaNazwa(o, nazwa)) {
-            doUsuniecia.push_back(nazwa);
-            it.disable_recursion_pending();
-        } else if (it->is_directory(e) && !it->is_symlink(e)) {
-            foldery.push_back(pelna);
+            doUsuniecia.push_back(std::move(nazwa));
+            continue;
         }
+        Deskryptor pod(::openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!pod.otwarty()) continue;  // a file, a link, or gone
+        foldery.push_back(nazwa);
+        zbierzDoZwolnienia(o, pod.fd(), nazwa, doUsuniecia, foldery);
     }
+}
+
+// Removes the empty folder `sciezka` (relative), reached without following a link.
+void usunPustyFolder(const Odbudowa& o, const std::string& sciezka) {
+    Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(sciezka), false);
+    if (nad.otwarty()) ::unlinkat(nad.fd(), nazwaPliku(sciezka).c_str(), AT_REMOVEDIR);
+}
+
+// Clears the folder `sciezka` of the installed release that the target turns into a file:
+// removes the files below it that the target drops and the rebuild's own leftovers, then the
+// folders they leave empty. Anything else keeps it, as does a folder that holds neither. Every
+// step goes through folder descriptors, never through a link.
+void zwolnijFolder(const Odbudowa& o, const std::string& sciezka) {
+    Deskryptor folder = otworzFolder(o.gra, sciezka, false);
+    if (!folder.otwarty()) return;
+    std::vector<std::string> doUsuniecia, foldery;
+    zbierzDoZwolnienia(o, folder.fd(), sciezka, doUsuniecia, foldery);
+    folder.zamknij();
     // Installed files below it may be gone already (a run killed while clearing it).
     if (doUsuniecia.empty() && !folderSpisu(o.stary, sciezka)) return;
     for (const auto& nazwa : doUsuniecia) {
@@ -105,8 +121,8 @@ void zwolnijFolder(const Odbudowa& o, const std::string& sciezka) {
     }
     std::sort(foldery.begin(), foldery.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const auto& f : foldery) ::rmdir(f.c_str());
-    ::rmdir((o.gra + sciezka).c_str());
+    for (const auto& f : foldery) usunPustyFolder(o, f);
+    usunPustyFolder(o, sciezka);
 }
 
 // The copies of one part of the rebuild, open until the part is checked, and the chunks that
