@@ -6,16 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <optional>
-#include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "engine/bez_dowiazan.h"
 #include "engine/kawalki.h"
 #include "engine/planowanie.h"
+#include "engine/podmiana.h"
 #include "engine/pula.h"
 #include "engine/sprawdzanie_w_toku.h"
 #include "engine/uklad_kopii.h"
@@ -62,67 +60,15 @@ std::size_t plikowNaCzesc() {
                                     zapasDeskryptorow);
 }
 
-bool folder(const std::string& sciezka) {
-    struct stat s {};
-    return ::lstat(sciezka.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
-}
-
 // The first folder on the way to `sciezka` that a dropped file of the installed release
 // occupies, unless it is a folder on the disk already; empty when there is none.
 std::string zajetyFolder(const Odbudowa& o, const std::string& sciezka) {
     std::string zajety = zajetyFolder(sciezka, o.stary, o.mapa);
-    return !zajety.empty() && folder(o.gra + zajety) ? std::string() : zajety;
+    return !zajety.empty() && otworzFolder(o.gra, zajety, false).otwarty() ? std::string() : zajety;
 }
 
 bool wlasnaNazwa(const Odbudowa& o, const std::string& nazwa) {
     return wlasnaNazwa(o.stary, o.mapa, nazwa);
-}
-
-// Walks the folder open at `fd`, the relative path `sciezka`, never through a link: the entries
-// that the target drops or that are the rebuild's own go to `doUsuniecia` (not walked into),
-// the other folders to `foldery`, each walked in turn.
-void zbierzDoZwolnienia(const Odbudowa& o, int fd, const std::string& sciezka,
-                        std::vector<std::string>& doUsuniecia, std::vector<std::string>& foldery) {
-    for (const std::string& n : nazwyWFolderze(fd)) {
-        std::string nazwa = sciezka + "/" + n;
-        bool upuszczony = o.stary.contains(nazwa) && !o.mapa.contains(nazwa);
-        if (upuszczony || wlasnaNazwa(o, nazwa)) {
-            doUsuniecia.push_back(std::move(nazwa));
-            continue;
-        }
-        Deskryptor pod(::openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!pod.otwarty()) continue;  // a file, a link, or gone
-        foldery.push_back(nazwa);
-        zbierzDoZwolnienia(o, pod.fd(), nazwa, doUsuniecia, foldery);
-    }
-}
-
-// Removes the empty folder `sciezka` (relative), reached without following a link.
-void usunPustyFolder(const Odbudowa& o, const std::string& sciezka) {
-    Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(sciezka), false);
-    if (nad.otwarty()) ::unlinkat(nad.fd(), nazwaPliku(sciezka).c_str(), AT_REMOVEDIR);
-}
-
-// Clears the folder `sciezka` of the installed release that the target turns into a file:
-// removes the files below it that the target drops and the rebuild's own leftovers, then the
-// folders they leave empty. Anything else keeps it, as does a folder that holds neither. Every
-// step goes through folder descriptors, never through a link.
-void zwolnijFolder(const Odbudowa& o, const std::string& sciezka) {
-    Deskryptor folder = otworzFolder(o.gra, sciezka, false);
-    if (!folder.otwarty()) return;
-    std::vector<std::string> doUsuniecia, foldery;
-    zbierzDoZwolnienia(o, folder.fd(), sciezka, doUsuniecia, foldery);
-    folder.zamknij();
-    // Installed files below it may be gone already (a run killed while clearing it).
-    if (doUsuniecia.empty() && !folderSpisu(o.stary, sciezka)) return;
-    for (const auto& nazwa : doUsuniecia) {
-        Deskryptor nad = otworzFolder(o.gra, folderNadrzedny(nazwa), false);
-        if (nad.otwarty()) usunWpis(nad.fd(), nazwaPliku(nazwa));
-    }
-    std::sort(foldery.begin(), foldery.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const auto& f : foldery) usunPustyFolder(o, f);
-    usunPustyFolder(o, sciezka);
 }
 
 // The copies of one part of the rebuild, open until the part is checked, and the chunks that
@@ -328,93 +274,6 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
         if (s != Stan::gotowe) return s;
     }
     return sprawdzKopie(o, kopie, sprawdzanie, rozmiar);
-}
-
-// Moves `z` (relative) over `na` in the same folder, reaching that folder through `folder`
-// without following a link. False with errno set when the folder or the rename fails.
-bool przesun(const std::string& gra, const std::string& z, const std::string& na,
-             OstatniFolder& folder) {
-    int nad = folder.otworz(gra, folderNadrzedny(na), false);
-    return nad >= 0 && ::renameat(nad, nazwaPliku(z).c_str(), nad, nazwaPliku(na).c_str()) == 0;
-}
-
-// Moves every checked copy into place after deleting ".stan": first each stand-in folder over
-// the dropped file it replaces, then every copy over its file, clearing a folder of the
-// installed release that the target turns into a file. The copies move side by side in blocks
-// of consecutive paths (no target path lies below one whose folder is cleared, so no block
-// moves into a folder another clears); once a move fails, no path after it starts moving while
-// every path before it still does, so the first failure in path order is the one reported.
-Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
-    if (o.graDziala && o.graDziala()) return Stan::graDziala;
-    ::unlink((o.gra + ".stan").c_str());
-    // A dropped file gives way to its stand-in folder, which then holds the copies at their
-    // usual names.
-    for (const auto& zajety : zajete) {
-        OstatniFolder tutaj;  // each move changes the folders below it: none is kept for the next
-        int nad = tutaj.otworz(o.gra, folderNadrzedny(zajety), false);
-        if (nad >= 0) ::unlinkat(nad, nazwaPliku(zajety).c_str(), 0);
-        if (!przesun(o.gra, zajety + ".nowy", zajety, tutaj)) {
-            loguj("nie można podmienić " + zajety + ", błąd " + std::to_string(errno));
-            return Stan::bladPlikow;
-        }
-    }
-    const auto& sciezki = o.doPobrania;
-    std::vector<int> bledy(sciezki.size(), 0);             // errno of a failed move
-    std::atomic<std::size_t> pierwszyZly{sciezki.size()};  // lowest index whose move failed
-    rownolegle((sciezki.size() + plikowNaBlok - 1) / plikowNaBlok, [&](std::size_t blok) {
-        OstatniFolder ostatni;
-        const std::size_t koniec = std::min(sciezki.size(), (blok + 1) * plikowNaBlok);
-        for (std::size_t i = blok * plikowNaBlok; i < koniec && i < pierwszyZly.load(); ++i) {
-            if (folder(o.gra + sciezki[i])) {
-                ostatni.zapomnij();
-                zwolnijFolder(o, sciezki[i]);
-            }
-            if (!przesun(o.gra, sciezki[i] + ".nowy", sciezki[i], ostatni)) {
-                bledy[i] = errno != 0 ? errno : EIO;
-                std::size_t byl = pierwszyZly.load();
-                while (i < byl && !pierwszyZly.compare_exchange_weak(byl, i)) {
-                }
-            }
-        }
-    });
-    for (std::size_t i = 0; i < sciezki.size(); ++i) {
-        if (bledy[i] == 0) continue;
-        loguj("nie można podmienić " + sciezki[i] + ", błąd " + std::to_string(bledy[i]));
-        return Stan::bladPlikow;
-    }
-    return Stan::gotowe;
-}
-
-// The files of the target as they now lie in the game folder (device and inode), so that a
-// dropped path naming one of them (a case-only rename on a case-insensitive volume) keeps it.
-std::set<std::pair<dev_t, ino_t>> plikiCelu(const Odbudowa& o) {
-    std::set<std::pair<dev_t, ino_t>> pliki;
-    for (const auto& [sciezka, plik] : o.mapa) {
-        struct stat s {};
-        if (::lstat((o.gra + sciezka).c_str(), &s) == 0) pliki.emplace(s.st_dev, s.st_ino);
-    }
-    return pliki;
-}
-
-// Deletes every file the target drops, unless it is one of the target's files under another
-// name, and the rebuild's copy of it left by an earlier run; errors are ignored and emptied
-// folders stay.
-void usunUpuszczone(const Odbudowa& o) {
-    std::optional<std::set<std::pair<dev_t, ino_t>>> cel;
-    OstatniFolder ostatni;
-    for (const auto& [sciezka, plik] : o.stary) {
-        if (o.mapa.contains(sciezka)) continue;
-        if (!cel) cel = plikiCelu(o);
-        int nad = ostatni.otworz(o.gra, folderNadrzedny(sciezka), false);
-        if (nad < 0) continue;
-        std::string nazwa = nazwaPliku(sciezka);
-        struct stat s {};
-        bool jest = ::fstatat(nad, nazwa.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0;
-        if (jest && !S_ISDIR(s.st_mode) && !cel->contains({s.st_dev, s.st_ino})) {
-            ::unlinkat(nad, nazwa.c_str(), 0);
-        }
-        usunWpis(nad, nazwa + ".nowy");
-    }
 }
 
 }  // namespace
