@@ -177,16 +177,17 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, const std::st
 }
 
 // Downloads the queued chunks of a part of `plikow` files with the pool, after one log line,
-// telling `sprawdzanie` of each chunk written. brakSieci when a task failed or the stop flag is
-// raised.
+// on the threads of `wykonawca`, starting with the requests in flight `rozped` carries from the
+// part before, telling `sprawdzanie` of each chunk written. brakSieci when a task failed or the
+// stop flag is raised.
 Stan pobierzBrakujace(const Odbudowa& o, const std::vector<Zadanie>& kolejka, std::size_t plikow,
-                      SprawdzanieWToku& sprawdzanie, Wykonawca& wykonawca) {
+                      SprawdzanieWToku& sprawdzanie, Wykonawca& wykonawca, Rozped& rozped) {
     std::int64_t bajtow = 0;
     for (const auto& z : kolejka) bajtow += rozmiarPobrania(z.k);
     loguj("wydanie " + std::to_string(o.numer) + ": plików " + std::to_string(plikow) +
           ", kawałków " + std::to_string(kolejka.size()) + ", bajtów " + std::to_string(bajtow));
     o.postep.etap(1, bajtow);
-    bool ok = pobierzKolejke(kolejka, o.siec, o.postep, wykonawca,
+    bool ok = pobierzKolejke(kolejka, o.siec, o.postep, wykonawca, rozped,
                              [&sprawdzanie](const Zadanie& z) { sprawdzanie.zapisany(z); });
     return o.siec.stop() || !ok ? Stan::brakSieci : Stan::gotowe;
 }
@@ -239,7 +240,7 @@ Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, SprawdzanieWToku& spraw
 // Copies of `czesc` (of `rozmiar` bytes) made, filled and checked; their descriptors are closed
 // on return. `gotowe` when every copy verified.
 Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std::int64_t rozmiar,
-                  std::vector<std::string>& zajete) {
+                  std::vector<std::string>& zajete, Rozped& rozped) {
     o.postep.etap(2, rozmiar);
     // Where each copy is built; a dropped file that stands where its folder must be is recorded.
     std::vector<std::string> nowe;
@@ -270,7 +271,7 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
     SprawdzanieWToku sprawdzanie(doSprawdzenia, kopie.kolejka, o.siec, wykonawca);
     if (!kopie.kolejka.empty()) {
         najpierwNajwieksze(kopie.kolejka, doSprawdzenia);
-        Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size(), sprawdzanie, wykonawca);
+        Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size(), sprawdzanie, wykonawca, rozped);
         if (s != Stan::gotowe) return s;
     }
     return sprawdzKopie(o, kopie, sprawdzanie, rozmiar);
@@ -286,13 +287,14 @@ Stan odbuduj(const Odbudowa& o) {
     // as fit, and the checked copies wait for the common move into place.
     const std::size_t naCzesc = plikowNaCzesc();
     std::vector<std::string> zajete;  // dropped files standing where folders must be
+    Rozped rozped;                    // the requests in flight, carried from part to part
     std::size_t od = 0;
     do {
         std::size_t ile = std::min(naCzesc, o.doPobrania.size() - od);
         std::vector<std::string> czesc(o.doPobrania.begin() + od, o.doPobrania.begin() + od + ile);
         std::int64_t rozmiarCzesci = o.rozmiar;
         if (ile < o.doPobrania.size()) rozmiarCzesci = sumaRozmiarow(o.mapa, czesc);
-        Stan s = odbudujCzesc(o, czesc, rozmiarCzesci, zajete);
+        Stan s = odbudujCzesc(o, czesc, rozmiarCzesci, zajete, rozped);
         if (s != Stan::gotowe) return s;
         od += ile;
     } while (od < o.doPobrania.size());

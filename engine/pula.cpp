@@ -42,13 +42,20 @@ enum class Wynik { zapisany, uszkodzony, bladZapisu };
 class Pula : public Siec::Odbiorca {
   public:
     Pula(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep, Wykonawca& wykonawca,
-         const std::function<void(const Zadanie&)>& zapisany)
+         const std::function<void(const Zadanie&)>& zapisany, int wRuchu)
         : kolejka_(kolejka),
           siec_(siec),
           postep_(postep),
           wykonawca_(wykonawca),
           zapisany_(zapisany),
-          stan_(kolejka.size()) {}
+          stan_(kolejka.size()),
+          dozwolone_(std::clamp(wRuchu, kNaPoczatek, kWRuchuNajwiecej)) {}
+
+    // The requests allowed in flight at the end.
+    int dozwolone() BEZ(zamek_) {
+        Trzymaj t(zamek_);
+        return dozwolone_;
+    }
 
     // Runs the download to its end; true when every task was written.
     bool prowadz() BEZ(zamek_);
@@ -130,7 +137,7 @@ class Pula : public Siec::Odbiorca {
     std::size_t zrobione_ STRZEZONE(zamek_) = 0;
     std::int64_t wUzyciu_ STRZEZONE(zamek_) = 0;  // chunk bytes the tasks in flight hold
     int wRuchu_ STRZEZONE(zamek_) = 0;            // tasks in flight
-    int dozwolone_ STRZEZONE(zamek_) = kNaPoczatek;
+    int dozwolone_ STRZEZONE(zamek_);
     int ponawianych_ STRZEZONE(zamek_) = 0;
     std::size_t wPracy_ STRZEZONE(zamek_) = 0;  // bodies handed to the workers, not yet done
     bool ok_ STRZEZONE(zamek_) = true;
@@ -367,10 +374,19 @@ bool Pula::prowadz() {
 }  // namespace
 
 bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
-                    Wykonawca& wykonawca, const std::function<void(const Zadanie&)>& zapisany) {
+                    Wykonawca& wykonawca, Rozped& rozped,
+                    const std::function<void(const Zadanie&)>& zapisany) {
     if (kolejka.empty()) return true;
-    Pula pula(kolejka, siec, postep, wykonawca, zapisany);
-    return pula.prowadz();
+    Pula pula(kolejka, siec, postep, wykonawca, zapisany, rozped.wRuchu);
+    const bool ok = pula.prowadz();
+    rozped.wRuchu = ok ? pula.dozwolone() : Rozped{}.wRuchu;
+    return ok;
+}
+
+bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
+                    Wykonawca& wykonawca, const std::function<void(const Zadanie&)>& zapisany) {
+    Rozped rozped;
+    return pobierzKolejke(kolejka, siec, postep, wykonawca, rozped, zapisany);
 }
 
 bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,

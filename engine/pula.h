@@ -35,6 +35,18 @@ namespace zimbrel {
 bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
                     Wykonawca& wykonawca, const std::function<void(const Zadanie&)>& zapisany = {});
 
+// The requests a download of one rebuild may have in flight, carried from one part's download
+// to the next, so that a later part does not start again from 8.
+struct Rozped {
+    int wRuchu = 8;
+};
+
+// As above, starting with `rozped.wRuchu` in flight (at least 8, at most 512) and leaving there
+// what it ended with when every task was written, else 8.
+bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
+                    Wykonawca& wykonawca, Rozped& rozped,
+                    const std::function<void(const Zadanie&)>& zapisany = {});
+
 // As above, on a worker group of its own with one thread per core.
 bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
                     const std::function<void(const Zadanie&)>& zapisany = {});
