@@ -137,8 +137,8 @@ std::string tekstSpisu(const Spis& spis) {
     for (const auto& [sciezka, plik] : spis) {
         t += "p " + plik.sha + " " + std::to_string(plik.ile) + " " + sciezka + "\n";
         for (const auto& k : plik.kawalki) {
-            t += "k " + k.sha + " " + std::to_string(k.ile) + " " +
-                 std::to_string(k.spakowane > 0 ? k.spakowane : 0) + "\n";
+            t += "k " + k.sha + " " + std::to_string(k.ile) + " " + std::to_string(k.spakowane) +
+                 "\n";
         }
     }
     return t;

@@ -30,8 +30,8 @@ using Spis = std::map<std::string, Plik, std::less<>>;
 std::optional<Spis> czytajSpis(std::string_view dane);
 
 // The manifest text of `spis`: "ZBSPIS1", then per file in path order a "p" line (digest,
-// length, path) and its "k" lines (digest, length, packed length or 0), each ended by LF.
-// `czytajSpis` reads it back as `spis` when every path and length is one it accepts.
+// length, path) and its "k" lines (digest, length, packed length, 0 for a plain chunk), each
+// ended by LF. `czytajSpis` reads it back as `spis` when every path and length is one it takes.
 std::string tekstSpisu(const Spis& spis);
 
 // 1 to 200 bytes of ASCII letters, digits and "+-./@_"; not starting or ending with "/";

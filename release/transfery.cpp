@@ -150,20 +150,20 @@ Siec::Odpowiedz ocen(Transfer& t) {
     }
     long status = 0;
     if (t.uchwyt) curl_easy_getinfo(t.uchwyt.get(), CURLINFO_RESPONSE_CODE, &status);
+    const bool zaDlugi = t.zaDlugi || t.kod == CURLE_FILESIZE_EXCEEDED;
     if (t.koniec == Koniec::wycofany) {
         o.wycofana = true;
     } else if (t.koniec == Koniec::stop) {
         o.blad = bladCurl(t.url, CURLE_ABORTED_BY_CALLBACK);
     } else if (t.koniec == Koniec::cisza) {
         o.blad = bladCurl(t.url, CURLE_OPERATION_TIMEDOUT);
-    } else if (t.zaDlugi || t.kod == CURLE_FILESIZE_EXCEEDED) {
-        o.blad = t.url + ": odpowiedź " + std::to_string(status);
-    } else if (t.kod != CURLE_OK) {
+    } else if (t.kod != CURLE_OK && !zaDlugi) {
         o.blad = bladCurl(t.url, t.kod);
-    } else if (status == 200 && t.z.limit >= 0 &&
+    } else if (!zaDlugi && status == 200 && t.z.limit >= 0 &&
                t.tresc.size() <= static_cast<std::uint64_t>(t.z.limit)) {
         o.tresc = std::move(t.tresc);
     } else {
+        // Another status, or a body over the limit (then the status is 200).
         o.blad = t.url + ": odpowiedź " + std::to_string(status);
     }
     return o;
@@ -389,11 +389,9 @@ struct Transfery::Tor {
         zmiany = false;
         std::erase_if(biegnace, [&](std::unique_ptr<Transfer>& t) {
             Koniec k = Koniec::nie;
-            if (t->porzuc) {
-                k = Koniec::stop;
-            } else if (t->wycofaj && !t->wyslany) {
+            if (t->wycofaj && !t->wyslany && !t->porzuc) {
                 k = Koniec::wycofany;
-            } else if (stop) {
+            } else if (t->porzuc || stop) {
                 k = Koniec::stop;
             } else if (t->wyslany) {
                 const auto cisza = t->ostatnieDane + bezDanych;

@@ -146,8 +146,7 @@ std::optional<Wydanie> czytajWydanie(std::string_view dane) {
 
 std::string czescPodpisanaWydania(const Wydanie& w) {
     auto trojka = [](const std::string& sha, std::int64_t ile, std::int64_t spakowane) {
-        return sha + " " + std::to_string(ile) + " " +
-               std::to_string(spakowane > 0 ? spakowane : 0);
+        return sha + " " + std::to_string(ile) + " " + std::to_string(spakowane);
     };
     std::string t = "ZIMBREL1\n";
     t += "numer " + std::to_string(w.numer) + "\n";

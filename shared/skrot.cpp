@@ -80,10 +80,10 @@ std::string skrotPliku(const std::string& sciezka, const Zatrzymanie* stop) {
 
 bool dodajZakres(SkrotStrumienia& s, int uchwyt, std::int64_t miejsce, std::int64_t ile,
                  std::vector<unsigned char>& bufor, const Zatrzymanie* stop) {
-    constexpr std::int64_t kes = 262144;
+    constexpr std::int64_t kawalekZakresu = 262144;
     while (ile > 0) {
         if (stop && stop->stop()) return false;
-        const auto n = static_cast<std::size_t>(std::min(ile, kes));
+        const auto n = static_cast<std::size_t>(std::min(ile, kawalekZakresu));
         if (bufor.size() < n) bufor.resize(n);
         ssize_t r = ::pread(uchwyt, bufor.data(), n, static_cast<off_t>(miejsce));
         if (r < 0 && errno == EINTR) continue;

@@ -29,7 +29,7 @@ bool GrupaWatkow::uruchom(std::function<void()> praca, std::size_t stos) {
     const bool ok = ::pthread_create(&w, &atrybuty, wykonaj, p.get()) == 0;
     ::pthread_attr_destroy(&atrybuty);
     if (!ok) return false;
-    p.release();  // the thread owns it now
+    static_cast<void>(p.release());  // the thread owns it now
     watki_.push_back(w);
     return true;
 }
