@@ -14,6 +14,7 @@
 
 #include "platform/bezposrednio.h"
 #include "shared/watki.h"
+#include "shared/zamek.h"
 
 namespace zimbrel::platforma {
 namespace {
@@ -63,10 +64,10 @@ struct Kolejka {
     int bezposredni;
     std::int64_t wyrownanie;
     BuforBezposredni bufory[2];
-    ssize_t ile[2] = {pusty, pusty};  // bytes in the block; 0 the end; -1 an error
-    int bledy[2] = {0, 0};
-    bool dosc = false;  // the caller stopped reading
-    std::mutex zamek;
+    Zamek zamek;
+    ssize_t ile[2] STRZEZONE(zamek) = {pusty, pusty};  // bytes in the block; 0 the end; -1 an error
+    int bledy[2] STRZEZONE(zamek) = {0, 0};
+    bool dosc STRZEZONE(zamek) = false;  // the caller stopped reading
     std::condition_variable zmiana;
 };
 
@@ -77,8 +78,8 @@ void* czytajBloki(void* dane) {
     off_t miejsce = 0;
     for (int i = 0;; i ^= 1) {
         {
-            std::unique_lock l(k.zamek);
-            k.zmiana.wait(l, [&] { return k.dosc || k.ile[i] == Kolejka::pusty; });
+            Trzymaj l(k.zamek);
+            while (!k.dosc && k.ile[i] != Kolejka::pusty) l.czekaj(k.zmiana);
             if (k.dosc) return nullptr;
         }
         // A short read leaves the offset unaligned: the rest then goes through the cache.
@@ -89,7 +90,7 @@ void* czytajBloki(void* dane) {
         } while (n < 0 && errno == EINTR);
         const int blad = errno;
         {
-            std::lock_guard l(k.zamek);
+            Trzymaj l(k.zamek);
             k.ile[i] = n < 0 ? -1 : n;
             k.bledy[i] = blad;
         }
@@ -124,8 +125,8 @@ std::optional<bool> bezposrednio(
     for (int i = 0;; i ^= 1) {
         ssize_t n;
         {
-            std::unique_lock l(k.zamek);
-            k.zmiana.wait(l, [&] { return k.ile[i] != Kolejka::pusty; });
+            Trzymaj l(k.zamek);
+            while (k.ile[i] == Kolejka::pusty) l.czekaj(k.zmiana);
             n = k.ile[i];
             blad = k.bledy[i];
         }
@@ -143,13 +144,13 @@ std::optional<bool> bezposrednio(
             break;
         }
         {
-            std::lock_guard l(k.zamek);
+            Trzymaj l(k.zamek);
             k.ile[i] = Kolejka::pusty;
         }
         k.zmiana.notify_all();
     }
     {
-        std::lock_guard l(k.zamek);
+        Trzymaj l(k.zamek);
         k.dosc = true;
     }
     k.zmiana.notify_all();

@@ -24,22 +24,22 @@ int torowNaRdzenie(int zadane) {
 // Waits for the one result of a request.
 class JednaOdpowiedz : public Siec::Odbiorca {
   public:
-    void odebrano(Siec::Odpowiedz o) override {
+    void odebrano(Siec::Odpowiedz o) override BEZ(zamek_) {
         // Woken under the lock: the waiter may end, and with it this object, once it has it.
-        std::lock_guard l(zamek_);
+        Trzymaj l(zamek_);
         wynik_ = std::move(o);
         jest_.notify_one();
     }
-    Siec::Odpowiedz czekaj() {
-        std::unique_lock l(zamek_);
-        jest_.wait(l, [this] { return wynik_.has_value(); });
+    Siec::Odpowiedz czekaj() BEZ(zamek_) {
+        Trzymaj l(zamek_);
+        while (!wynik_) l.czekaj(jest_);
         return std::move(*wynik_);
     }
 
   private:
-    std::mutex zamek_;
+    Zamek zamek_;
     std::condition_variable jest_;
-    std::optional<Siec::Odpowiedz> wynik_;
+    std::optional<Siec::Odpowiedz> wynik_ STRZEZONE(zamek_);
 };
 
 }  // namespace
