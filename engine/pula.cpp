@@ -201,10 +201,8 @@ void Pula::odpowiedz(Siec::Odpowiedz o, Dzialania& d) {
     if (i >= stan_.size() || stan_[i].znacznik != o.znacznik) return;  // given up before
     StanZadania& s = stan_[i];
     if (o.wycofana) {
-        const bool ponawiane = s.ponawiane;
+        // Only tasks that are not going on with passes are taken back: back in the queue first.
         zwolnij(i);
-        s.ponawiane = ponawiane;
-        if (ponawiane) ++ponawianych_;
         zwrocone_.push_front(i);
         return;
     }
@@ -320,9 +318,7 @@ void Pula::przetworz(std::size_t i, std::string dane) {
         Zdarzenie zd;
         zd.praca = true;
         zd.i = i;
-        zd.wynik = w;
-        // A body left unwritten after the end changes nothing: the run has failed or stopped.
-        if (!dalej) zd.wynik = Wynik::bladZapisu;
+        zd.wynik = w;  // left unwritten after the end: bladZapisu, which changes nothing then
         zdarzenia_.push_back(std::move(zd));
         // Woken under the lock: the feeder may end, and with it the pool, once it has this.
         zmiana_.notify_one();
