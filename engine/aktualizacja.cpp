@@ -15,6 +15,7 @@
 #include "platform/miejsce.h"
 #include "platform/proces.h"
 #include "release/uklad_magazynu.h"
+#include "shared/blad.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
@@ -131,10 +132,10 @@ Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
             pobierzObiekt(siec, sciezkaSpisu(cel.skrot, cel.spakowane), kawalekSpisu(cel),
                           przebiegowSpisu, probNaAdres(siec), "uszkodzony spis " + cel.skrot);
         // Damaged by every address: the release cannot be trusted, so no play is offered.
-        if (!pobrany.dane) {
-            return pobrany.brak == BrakObiektu::niePobrany ? bezSieci() : Stan::brakSieci;
+        if (!pobrany) {
+            return pobrany.blad() == BrakObiektu::niePobrany ? bezSieci() : Stan::brakSieci;
         }
-        przebieg.tekst = std::move(*pobrany.dane);
+        przebieg.tekst = std::move(*pobrany);
     }
     auto mapa = czytajSpis(przebieg.tekst);
     if (!mapa) return Stan::bladPlikow;
@@ -166,11 +167,10 @@ Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep&
 
     // The accepted number is kept before anything removes ".stan", which would forget it.
     const Cel& cel = przebieg.cel;
-    BladZapisu blad;
-    if (!zapiszNajwyzsze(wydania, cel.numer, &blad)) {
-        loguj(std::string(blad.krok == BladZapisu::tworzenie ? "nie można utworzyć "
-                                                             : "nie można zapisać ") +
-              ".wydanie, błąd " + std::to_string(blad.errnoBledu));
+    if (auto zapis = zapiszNajwyzsze(wydania, cel.numer); !zapis) {
+        Blad b = zapis.blad();
+        b.sciezka = ".wydanie";
+        loguj(tekstBledu(b));
         return Stan::bladPlikow;
     }
     Slady slady = std::move(plan.slady);

@@ -10,6 +10,7 @@
 #include "engine/zadanie.h"
 #include "release/spis.h"
 #include "shared/postep.h"
+#include "shared/wynik.h"
 
 namespace zimbrel {
 
@@ -25,9 +26,9 @@ inline std::int64_t rozmiarPobrania(const Kawalek& k) {
 // occurrence.
 MapaUzycia mapaUzycia(const Plik& stary);
 
-// A positioned write of all of `dane` at `miejsce`; true only when every byte was written.
-// After a short write the rest is tried once more, so that a failure carries the system's
-// reason in errno (ENOSPC on a full disk), EIO when there is none.
-bool zapiszNaMiejscu(int uchwyt, std::int64_t miejsce, std::string_view dane);
+// A positioned write of all of `dane` at `miejsce`; success only when every byte was written.
+// After a short write the rest is tried once more, so that a failure (zapis, no path) carries
+// the system's reason (ENOSPC on a full disk), EIO when there is none.
+Wynik<void> zapiszNaMiejscu(int uchwyt, std::int64_t miejsce, std::string_view dane);
 
 }  // namespace zimbrel

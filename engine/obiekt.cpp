@@ -25,13 +25,13 @@ Obiekt pobierzObiekt(Siec& siec, const std::string& sciezka, const Kawalek& k,
     for (int proba = 0; proba < proby; ++proba) {
         std::int64_t skad = 0;
         auto dane = siec.pobierz(sciezka, rozmiarPobrania(k), przebiegi, skad);
-        if (!dane) return {std::nullopt, BrakObiektu::niePobrany};
+        if (!dane) return BrakObiektu::niePobrany;
         auto czyste = sprawdzObiekt(std::move(*dane), k);
-        if (czyste) return {std::move(czyste), BrakObiektu::niePobrany};
+        if (czyste) return std::move(*czyste);
         if (!uszkodzenie.empty()) loguj(uszkodzenie);
         siec.uszkodzony(skad);
     }
-    return {std::nullopt, BrakObiektu::uszkodzony};
+    return BrakObiektu::uszkodzony;
 }
 
 int probNaAdres(const Siec& siec) {

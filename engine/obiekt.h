@@ -8,6 +8,7 @@
 
 #include "release/kawalek.h"
 #include "release/siec.h"
+#include "shared/wynik.h"
 
 namespace zimbrel {
 
@@ -18,10 +19,7 @@ enum class BrakObiektu {
 };
 
 // The plain bytes of an object, or why there are none.
-struct Obiekt {
-    std::optional<std::string> dane;
-    BrakObiektu brak = BrakObiektu::niePobrany;  // meaningful only without `dane`
-};
+using Obiekt = Wynik<std::string, BrakObiektu>;
 
 // The plain bytes of `k` from the server's `dane` as fetched: unpacked to exactly `k.ile` bytes
 // when `k.spakowane` is above 0, else taken as they are; nothing unless they are `k.ile` bytes

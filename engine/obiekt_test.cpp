@@ -70,14 +70,14 @@ TEST(ObiektTest, TellsNotFetchedFromDamaged) {
     serwer.ustaw("/za-dlugi", Odpowiedz::zwykla(200, spakowana + "x"));  // over the limit
 
     Obiekt o = pobierzObiekt(siec, "dobry", spakowany(), 1, 1, {});
-    EXPECT_EQ(o.dane, tresc);
+    EXPECT_EQ(o, tresc);
     o = pobierzObiekt(siec, "zly", spakowany(), 1, 1, {});
-    EXPECT_FALSE(o.dane);
-    EXPECT_EQ(o.brak, BrakObiektu::uszkodzony);
+    ASSERT_FALSE(o);
+    EXPECT_EQ(o.blad(), BrakObiektu::uszkodzony);
     for (const char* sciezka : {"za-dlugi", "brak"}) {
         o = pobierzObiekt(siec, sciezka, spakowany(), 1, 1, {});
-        EXPECT_FALSE(o.dane) << sciezka;
-        EXPECT_EQ(o.brak, BrakObiektu::niePobrany) << sciezka;
+        ASSERT_FALSE(o) << sciezka;
+        EXPECT_EQ(o.blad(), BrakObiektu::niePobrany) << sciezka;
     }
     ustawSciezkeLogu("");
 }

@@ -19,6 +19,7 @@
 #include "engine/uklad_kopii.h"
 #include "engine/umieszczanie.h"
 #include "platform/pamiec.h"
+#include "shared/blad.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
@@ -100,7 +101,7 @@ void umiescZapisane(const Odbudowa& o, Kopie& kopie) {
 // A copy opened and sized ahead of the placement of its chunks.
 struct Otwarta {
     Deskryptor uchwyt;
-    int blad = 0;            // errno when it could not be opened
+    Blad blad;               // why it could not be opened (no path)
     bool wMiejscu = false;   // it held as many bytes as the target file before it was sized
     bool zmierzona = false;  // it could be sized
 };
@@ -132,7 +133,7 @@ std::vector<Otwarta> otworzNowe(const Odbudowa& o, const std::vector<std::string
             int nad = tutaj.otworz(o.gra, folderNadrzedny(nowe[i]), true, wlasna);
             if (nad >= 0) w.uchwyt = otworzKopie(nad, nazwaPliku(nowe[i]));
             if (!w.uchwyt.otwarty()) {
-                w.blad = errno;
+                w.blad = bladSystemu(Czynnosc::tworzenie);
                 continue;
             }
             const std::int64_t ile = o.mapa.at(czesc[i]).ile;
@@ -150,7 +151,8 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, const std::st
                     Otwarta otwarta, Kopie& kopie) {
     const Plik& plik = o.mapa.at(sciezka);
     if (!otwarta.uchwyt.otwarty()) {
-        loguj("nie można utworzyć " + sciezka + ", błąd " + std::to_string(otwarta.blad));
+        otwarta.blad.sciezka = sciezka;
+        loguj(tekstBledu(otwarta.blad));
         return Stan::bladPlikow;
     }
     int uchwyt = otwarta.uchwyt.fd();
@@ -217,7 +219,7 @@ Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, SprawdzanieWToku& spraw
     for (std::size_t i = 0; i < lista.size(); ++i) {
         const Sprawdzenie& w = wyniki[i];
         if (w.zapis == Sprawdzenie::zly) {
-            loguj("nie można zapisać, błąd " + std::to_string(w.errnoZapisu));
+            loguj(tekstBledu(w.bladZapisu));
             return Stan::bladPlikow;
         }
         if (w.skrot == Sprawdzenie::zly) {

@@ -13,6 +13,7 @@
 #include "engine/bez_dowiazan.h"
 #include "engine/planowanie.h"
 #include "engine/uklad_kopii.h"
+#include "shared/blad.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
 #include "shared/plik.h"
@@ -85,11 +86,14 @@ void zwolnijFolder(const Odbudowa& o, const std::string& sciezka) {
 }
 
 // Moves `z` (relative) over `na` in the same folder, reaching that folder through `folder`
-// without following a link. False with errno set when the folder or the rename fails.
-bool przesun(const std::string& gra, const std::string& z, const std::string& na,
-             OstatniFolder& folder) {
+// without following a link. A failure is a podmiana of `na` with the folder's or the rename's
+// errno.
+Wynik<void> przesun(const std::string& gra, const std::string& z, const std::string& na,
+                    OstatniFolder& folder) {
     int nad = folder.otworz(gra, folderNadrzedny(na), false);
-    return nad >= 0 && ::renameat(nad, nazwaPliku(z).c_str(), nad, nazwaPliku(na).c_str()) == 0;
+    if (nad >= 0 && ::renameat(nad, nazwaPliku(z).c_str(), nad, nazwaPliku(na).c_str()) == 0)
+        return {};
+    return Blad{Czynnosc::podmiana, errno != 0 ? errno : EIO, na};
 }
 
 }  // namespace
@@ -103,13 +107,13 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
         OstatniFolder tutaj;  // each move changes the folders below it: none is kept for the next
         int nad = tutaj.otworz(o.gra, folderNadrzedny(zajety), false);
         if (nad >= 0) ::unlinkat(nad, nazwaPliku(zajety).c_str(), 0);
-        if (!przesun(o.gra, zajety + ".nowy", zajety, tutaj)) {
-            loguj("nie można podmienić " + zajety + ", błąd " + std::to_string(errno));
+        if (auto w = przesun(o.gra, zajety + ".nowy", zajety, tutaj); !w) {
+            loguj(tekstBledu(w.blad()));
             return Stan::bladPlikow;
         }
     }
     const auto& sciezki = o.doPobrania;
-    std::vector<int> bledy(sciezki.size(), 0);             // errno of a failed move
+    std::vector<Wynik<void>> przesuniete(sciezki.size());  // the moves, in order
     std::atomic<std::size_t> pierwszyZly{sciezki.size()};  // lowest index whose move failed
     rownolegle((sciezki.size() + plikowNaBlok - 1) / plikowNaBlok, [&](std::size_t blok) {
         OstatniFolder ostatni;
@@ -119,17 +123,17 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
                 ostatni.zapomnij();
                 zwolnijFolder(o, sciezki[i]);
             }
-            if (!przesun(o.gra, sciezki[i] + ".nowy", sciezki[i], ostatni)) {
-                bledy[i] = errno != 0 ? errno : EIO;
+            przesuniete[i] = przesun(o.gra, sciezki[i] + ".nowy", sciezki[i], ostatni);
+            if (!przesuniete[i]) {
                 std::size_t byl = pierwszyZly.load();
                 while (i < byl && !pierwszyZly.compare_exchange_weak(byl, i)) {
                 }
             }
         }
     });
-    for (std::size_t i = 0; i < sciezki.size(); ++i) {
-        if (bledy[i] == 0) continue;
-        loguj("nie można podmienić " + sciezki[i] + ", błąd " + std::to_string(bledy[i]));
+    for (const auto& w : przesuniete) {
+        if (w) continue;
+        loguj(tekstBledu(w.blad()));
         return Stan::bladPlikow;
     }
     return Stan::gotowe;

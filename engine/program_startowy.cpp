@@ -24,7 +24,7 @@ bool wymienProgram(const Wydanie& wydanie, const std::string& wlasny, const std:
     if (skrotPliku(program) == k.sha) return true;  // downloaded by an earlier run
 
     auto dane =
-        pobierzObiekt(siec, sciezkaKawalka(k), k, przebiegowProgramu, probNaAdres(siec), {}).dane;
+        pobierzObiekt(siec, sciezkaKawalka(k), k, przebiegowProgramu, probNaAdres(siec), {});
     // The permission bits are set before the rename, so `program` is never there without them.
     if (dane && zapiszAtomowo(program, *dane, 0755)) {
         loguj("nowy program startowy z wydania " + std::to_string(wydanie.numer));

@@ -8,6 +8,7 @@
 #include "engine/obiekt.h"
 #include "engine/zapisy_w_toku.h"
 #include "release/uklad_magazynu.h"
+#include "shared/blad.h"
 #include "shared/log.h"
 #include "shared/zamek.h"
 
@@ -35,7 +36,7 @@ std::int64_t kosztZadania(const Zadanie& z) {
 }
 
 // What a worker made of a body.
-enum class Wynik { zapisany, uszkodzony, bladZapisu };
+enum class Skutek { zapisany, uszkodzony, bladZapisu };
 
 // The download: the feeder's loop on the calling thread, the transport's results and the
 // workers' coming back to it as events under `zamek_`.
@@ -83,7 +84,7 @@ class Pula : public Siec::Odbiorca {
     // A result of the transport (`odpowiedz`), or of a worker (`praca` set).
     struct Zdarzenie {
         Siec::Odpowiedz odpowiedz;
-        Wynik wynik = Wynik::zapisany;
+        Skutek wynik = Skutek::zapisany;
         bool praca = false;
         std::size_t i = 0;  // the task, for a worker's result
     };
@@ -111,7 +112,7 @@ class Pula : public Siec::Odbiorca {
     // Handles one event.
     void obsluz(Zdarzenie z, Dzialania& d) WYMAGA(zamek_);
     void odpowiedz(Siec::Odpowiedz o, Dzialania& d) WYMAGA(zamek_);
-    void wynikPracy(std::size_t i, Wynik w, Dzialania& d) WYMAGA(zamek_);
+    void wynikPracy(std::size_t i, Skutek w, Dzialania& d) WYMAGA(zamek_);
     // A pass of task `i` failed: logs it and goes on, or puts the task back.
     void przebiegNieudany(std::size_t i, Dzialania& d) WYMAGA(zamek_);
     // True once nothing more is to be started: every task done, one failed, or a stop.
@@ -259,15 +260,15 @@ void Pula::przebiegNieudany(std::size_t i, Dzialania& d) {
     ok_ = false;  // nothing could be fetched
 }
 
-void Pula::wynikPracy(std::size_t i, Wynik w, Dzialania& d) {
+void Pula::wynikPracy(std::size_t i, Skutek w, Dzialania& d) {
     StanZadania& s = stan_[i];
-    if (w == Wynik::zapisany) {
+    if (w == Skutek::zapisany) {
         zwolnij(i);
         ++zrobione_;
         if (dozwolone_ < kWRuchuNajwiecej) ++dozwolone_;
         return;
     }
-    if (w == Wynik::uszkodzony && ++s.proba < kProb && !koniec()) {
+    if (w == Skutek::uszkodzony && ++s.proba < kProb && !koniec()) {
         s.przebieg = 0;
         s.j = 0;
         s.blad.clear();
@@ -297,20 +298,20 @@ void Pula::przetworz(std::size_t i, std::string dane) {
         skad = stan_[i].start;
         dalej = ok_ && !stop_;
     }
-    Wynik w = Wynik::bladZapisu;
+    Skutek w = Skutek::bladZapisu;
     if (dalej) {
         auto czyste = sprawdzObiekt(std::move(dane), z.k);
         if (!czyste) {
             loguj("uszkodzony kawałek " + z.k.sha);
             siec_.uszkodzony(skad);
-            w = Wynik::uszkodzony;
-        } else if (!zapiszNaMiejscu(z.uchwyt, z.miejsce, *czyste)) {
-            loguj("nie można zapisać, błąd " + std::to_string(errno));
+            w = Skutek::uszkodzony;
+        } else if (auto zapis = zapiszNaMiejscu(z.uchwyt, z.miejsce, *czyste); !zapis) {
+            loguj(tekstBledu(zapis.blad()));
         } else {
             zapisy_.dodaj(z.uchwyt, z.miejsce, static_cast<std::int64_t>(czyste->size()));
             postep_.dodaj(rozmiarPobrania(z.k));
             if (zapisany_) zapisany_(z);
-            w = Wynik::zapisany;
+            w = Skutek::zapisany;
         }
     }
     {
@@ -359,7 +360,7 @@ bool Pula::prowadz() {
             zdarzenia_.pop_front();
             if (z.praca) {
                 --wPracy_;
-                if (z.wynik == Wynik::zapisany) ++zrobione_;
+                if (z.wynik == Skutek::zapisany) ++zrobione_;
             }
         }
     }

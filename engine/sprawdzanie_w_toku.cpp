@@ -145,12 +145,12 @@ void SprawdzanieWToku::wykonaj(std::size_t i, Praca p) {
         dalej(i);
     } else if (p == Praca::zapis) {
         const bool ok = ::fsync(kopia.uchwyt) == 0;
-        const int e = errno;
+        const Blad b = bladSystemu(Czynnosc::zapis);
         Trzymaj l(zamek_);
         Sprawdzenie& w = stan_[i].wynik;
         w.zapis = ok ? Sprawdzenie::dobry : Sprawdzenie::zly;
         if (!ok) {
-            w.errnoZapisu = e;
+            w.bladZapisu = b;
             blad_ = true;
         }
     } else {

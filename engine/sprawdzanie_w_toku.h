@@ -18,6 +18,7 @@
 #include "engine/slad.h"
 #include "engine/zadanie.h"
 #include "release/spis.h"
+#include "shared/blad.h"
 #include "shared/postep.h"
 #include "shared/skrot.h"
 #include "shared/wykonawca.h"
@@ -28,9 +29,9 @@ namespace zimbrel {
 
 // What the check found for one copy: its flush and its digest, two pieces of work.
 struct Sprawdzenie {
-    enum Wynik { pominiety, dobry, zly };
-    Wynik zapis = pominiety, skrot = pominiety;
-    int errnoZapisu = 0;
+    enum Ocena { pominiety, dobry, zly };
+    Ocena zapis = pominiety, skrot = pominiety;
+    Blad bladZapisu;           // when the flush was zly: its errno (no path)
     std::optional<Slad> slad;  // of the bytes checked, taken after the digest matched
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include "engine/stan_lokalny.h"
@@ -38,7 +39,7 @@ Zainstalowane wczytajZainstalowane(const std::string& gra) {
             mapa = czytajSpis(*tekst);
         } else {
             skrot = skrotDanych(*tekst);
-            stan = czytajCalyPlik(gra + ".stan");
+            stan = czytajCalyPlik(gra + ".stan").wartosc();
         }
     });
     if (!mapa) return z;
@@ -55,10 +56,10 @@ Zainstalowane wczytajZainstalowane(const std::string& gra) {
     return z;
 }
 
-std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
-                                                 const Spis& mapa, std::int64_t numer,
-                                                 const std::vector<std::string>& adresy,
-                                                 const Slady* znane) {
+Wynik<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
+                                         const Spis& mapa, std::int64_t numer,
+                                         const std::vector<std::string>& adresy,
+                                         const Slady* znane) {
     std::string skrot = skrotDanych(tekst);
     std::string stan = naglowekStanu(numer, skrot, adresy);
     Slady nowe;
@@ -69,13 +70,13 @@ std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const s
         } else if (auto z = znane->find(sciezka); z != znane->end()) {
             slad = z->second;
         }
-        if (!slad) return std::nullopt;
+        if (!slad) return Blad{Czynnosc::otwarcie, znane ? ENOENT : errno, sciezka};
         nowe[sciezka] = *slad;
         stan += liniaSladu(sciezka, *slad);
     }
     ::unlink((gra + ".stan").c_str());
-    if (!zapiszAtomowo(gra + ".spis", tekst, 0644)) return std::nullopt;
-    if (!zapiszAtomowo(gra + ".stan", stan, 0644)) return std::nullopt;
+    if (auto w = zapiszAtomowo(gra + ".spis", tekst, 0644); !w) return w.blad();
+    if (auto w = zapiszAtomowo(gra + ".stan", stan, 0644); !w) return w.blad();
     return Zainstalowane{numer, tekst, mapa, std::move(nowe), adresy, std::move(skrot)};
 }
 
@@ -93,9 +94,9 @@ std::int64_t wczytajNajwyzsze(const std::string& plik) {
     return std::max<std::int64_t>(numer, 0);
 }
 
-bool zapiszNajwyzsze(const std::string& plik, std::int64_t numer, BladZapisu* blad) {
-    if (numer <= wczytajNajwyzsze(plik)) return true;
-    return zapiszAtomowo(plik, std::to_string(numer) + "\n", 0644, blad);
+Wynik<void> zapiszNajwyzsze(const std::string& plik, std::int64_t numer) {
+    if (numer <= wczytajNajwyzsze(plik)) return {};
+    return zapiszAtomowo(plik, std::to_string(numer) + "\n", 0644);
 }
 
 }  // namespace zimbrel

@@ -34,11 +34,12 @@ Zainstalowane wczytajZainstalowane(const std::string& gra);
 // fingerprint of every file of `mapa` from `znane`, or, without it, of the file itself (nothing,
 // with nothing written, when one is missing, not a regular file, or absent from `znane`),
 // deletes ".stan", writes `tekst` to ".spis" and then the new ".stan" with `adresy`, both
-// atomically. The new installed release when both were written, else nothing.
-std::optional<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
-                                                 const Spis& mapa, std::int64_t numer,
-                                                 const std::vector<std::string>& adresy,
-                                                 const Slady* znane = nullptr);
+// atomically. The new installed release when both were written, else the failure (otwarcie
+// on a file that gives no fingerprint, or that of the write).
+Wynik<Zainstalowane> zapiszZainstalowane(const std::string& gra, const std::string& tekst,
+                                         const Spis& mapa, std::int64_t numer,
+                                         const std::vector<std::string>& adresy,
+                                         const Slady* znane = nullptr);
 
 // Which versions of ".spis" and ".stan" lie in the game folder: differs after either was
 // rewritten or removed, so a run can tell that another process changed the state.
@@ -61,7 +62,7 @@ ZnakStanu znakStanu(const std::string& gra);
 std::int64_t wczytajNajwyzsze(const std::string& plik);
 
 // Raises the number in `plik` to `numer`, atomically; a lower or equal number leaves it. True
-// when the file now holds at least `numer`; else `blad` (may be null) says why.
-bool zapiszNajwyzsze(const std::string& plik, std::int64_t numer, BladZapisu* blad = nullptr);
+// success when the file now holds at least `numer`; else the write's failure.
+Wynik<void> zapiszNajwyzsze(const std::string& plik, std::int64_t numer);
 
 }  // namespace zimbrel

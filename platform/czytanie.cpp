@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "platform/bezposrednio.h"
@@ -100,26 +99,33 @@ void* czytajBloki(void* dane) {
     }
 }
 
-// Reads the file straight from the disk on a second thread; nothing when that cannot start
-// (no direct access, no memory, no thread, or the first read refused), before any piece.
-std::optional<bool> bezposrednio(
-    int uchwyt, const std::function<bool(std::span<const unsigned char>)>& kawalek) {
+// How a read straight from the disk ended.
+enum class Odczyt {
+    niedostepny,  // it could not start (no direct access, no memory, no thread, or the first
+                  // read refused), before any piece
+    caly,         // every piece was given
+    przerwany,    // a read failed (errno set) or a piece was refused
+};
+
+// Reads the file straight from the disk on a second thread.
+Odczyt bezposrednio(int uchwyt,
+                    const std::function<bool(std::span<const unsigned char>)>& kawalek) {
     const std::int64_t wyrownanie = wyrownanieBezposrednie(uchwyt);
-    if (wyrownanie <= 0 || blok % wyrownanie != 0) return std::nullopt;
+    if (wyrownanie <= 0 || blok % wyrownanie != 0) return Odczyt::niedostepny;
     Deskryptor bezposredni = otworzBezposrednio(uchwyt, O_RDONLY);
-    if (!bezposredni.otwarty()) return std::nullopt;
+    if (!bezposredni.otwarty()) return Odczyt::niedostepny;
     Kolejka k;
     k.uchwyt = uchwyt;
     k.bezposredni = bezposredni.fd();
     k.wyrownanie = wyrownanie;
     for (auto& b : k.bufory) {
         b = buforBezposredni(wyrownanie, blok);
-        if (!b) return std::nullopt;
+        if (!b) return Odczyt::niedostepny;
     }
     GrupaWatkow watek;
-    if (!watek.uruchom([&k] { czytajBloki(&k); })) return std::nullopt;
+    if (!watek.uruchom([&k] { czytajBloki(&k); })) return Odczyt::niedostepny;
 
-    std::optional<bool> wynik;
+    Odczyt wynik = Odczyt::niedostepny;  // until a read gives or refuses
     int blad = 0;
     bool podane = false;  // once a piece is given there is no way back to the cache
     for (int i = 0;; i ^= 1) {
@@ -131,16 +137,16 @@ std::optional<bool> bezposrednio(
             blad = k.bledy[i];
         }
         if (n < 0) {
-            if (blad != EINVAL || podane) wynik = false;
+            if (blad != EINVAL || podane) wynik = Odczyt::przerwany;
             break;
         }
         if (n == 0) {
-            wynik = true;
+            wynik = Odczyt::caly;
             break;
         }
         podane = true;
         if (!kawalek(std::span(k.bufory[i].get(), static_cast<std::size_t>(n)))) {
-            wynik = false;
+            wynik = Odczyt::przerwany;
             break;
         }
         {
@@ -166,7 +172,8 @@ bool czytajCaly(int uchwyt, const std::function<bool(std::span<const unsigned ch
     if (::fstat(uchwyt, &s) != 0) return false;
     if (S_ISREG(s.st_mode) && s.st_size >= najmniejBezposrednio &&
         wiekszoscPozaPamiecia(uchwyt, s.st_size)) {
-        if (auto w = bezposrednio(uchwyt, kawalek)) return *w;
+        const Odczyt w = bezposrednio(uchwyt, kawalek);
+        if (w != Odczyt::niedostepny) return w == Odczyt::caly;
     }
     return przezPamiec(uchwyt, kawalek);
 }

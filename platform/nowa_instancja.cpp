@@ -83,8 +83,9 @@ Przygotowanie przygotuj(const std::string& program, const std::vector<std::strin
     porzuc(pisz, errno);
 }
 
-Otwarcie blad(int kod) {
-    return Otwarcie{false, std::strerror(kod)};
+// The failure to start `program` with the errno `kod`.
+Otwarcie blad(const std::string& program, int kod) {
+    return Blad{Czynnosc::uruchomienie, kod, program};
 }
 
 }  // namespace
@@ -102,22 +103,22 @@ Otwarcie otworzNowaInstancje(const std::string& program, const std::vector<std::
     for (const auto& [nazwa, wartosc] : zmienne) {
         if (nazwa.empty() || nazwa.find('=') != std::string::npos ||
             nazwa.find('\0') != std::string::npos) {
-            return blad(EINVAL);
+            return blad(program, EINVAL);
         }
     }
     Przygotowanie p = przygotuj(program, argumenty, zmienne);
     Deskryptor pustka = ponadStandardowe(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (pustka.fd() < 0) return blad(errno);
+    if (pustka.fd() < 0) return blad(program, errno);
     int rury[2];
-    if (::pipe2(rury, O_CLOEXEC) != 0) return blad(errno);
+    if (::pipe2(rury, O_CLOEXEC) != 0) return blad(program, errno);
     Deskryptor czytaj = ponadStandardowe(rury[0]);
     Deskryptor pisz = ponadStandardowe(rury[1]);
-    if (czytaj.fd() < 0 || pisz.fd() < 0) return blad(EMFILE);
+    if (czytaj.fd() < 0 || pisz.fd() < 0) return blad(program, EMFILE);
 
     // Two forks: the middle process ends at once, so the program is reparented away from us
     // and its end never leaves a zombie here.
     pid_t srodkowy = ::fork();
-    if (srodkowy < 0) return blad(errno);
+    if (srodkowy < 0) return blad(program, errno);
     if (srodkowy == 0) {
         // Another thread may have held a lock at the fork: only the async-signal-safe _Fork.
         pid_t w = ::_Fork();
@@ -137,10 +138,10 @@ Otwarcie otworzNowaInstancje(const std::string& program, const std::vector<std::
     ssize_t n;
     while ((n = ::read(czytaj.fd(), &kod, sizeof kod)) < 0 && errno == EINTR) {
     }
-    if (n == static_cast<ssize_t>(sizeof kod)) return blad(kod);
-    if (n != 0) return blad(EIO);
-    if (!srodkowyDobrze) return blad(ECHILD);
-    return Otwarcie{true, {}};
+    if (n == static_cast<ssize_t>(sizeof kod)) return blad(program, kod);
+    if (n != 0) return blad(program, EIO);
+    if (!srodkowyDobrze) return blad(program, ECHILD);
+    return {};
 }
 
 }  // namespace zimbrel::platforma

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "shared/wynik.h"
+
 namespace zimbrel::platforma {
 
-// The outcome of opening a new instance.
-struct Otwarcie {
-    bool udane = false;  // the program's image was loaded in the new process
-    std::string powod;   // when not: why (the system's error text), for the caller's log line
-};
+// Success once the program's image was loaded in the new process; else an uruchomienie of the
+// program with the errno that stopped it.
+using Otwarcie = Wynik<void>;
 
 // The environment a newly opened program gets: this process's current environment without
 // every name that begins with "ZIMBREL_", then `zmienne` added (overwriting).

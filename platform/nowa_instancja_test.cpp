@@ -96,7 +96,7 @@ TEST(NowaInstancjaTest, StartsDetachedInOwnSession) {
     ::pthread_sigmask(SIG_SETMASK, &dawna, nullptr);
     ::unsetenv("ZIMBREL_STARE");
     ::close(otwarty);
-    ASSERT_TRUE(o.udane) << o.powod;
+    ASSERT_TRUE(o) << std::strerror(o.blad().errnoBledu);
     // Nothing is left to reap: the program is not a child of this process.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
@@ -147,8 +147,9 @@ TEST(NowaInstancjaTest, FailureToStartIsReported) {
     };
     for (const auto& p : przypadki) {
         Otwarcie o = otworzNowaInstancje(p.program, {}, p.zmienne);
-        EXPECT_FALSE(o.udane) << p.program;
-        EXPECT_EQ(o.powod, std::strerror(p.blad)) << p.program;
+        ASSERT_FALSE(o) << p.program;
+        EXPECT_EQ(o.blad().errnoBledu, p.blad) << p.program;
+        EXPECT_EQ(o.blad().sciezka, p.program);
     }
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }

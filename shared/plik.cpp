@@ -36,50 +36,29 @@ std::string folderNadrzedny(const std::string& sciezka) {
     return ukosnik == std::string::npos ? std::string() : sciezka.substr(0, ukosnik);
 }
 
-std::optional<std::string> czytajCalyPlik(const std::string& sciezka, std::int64_t limit,
-                                          BladOdczytu* blad) {
-    BladOdczytu bezBledu;
-    if (!blad) blad = &bezBledu;
+Wynik<std::string> czytajCalyPlik(const std::string& sciezka, std::int64_t limit) {
     Deskryptor plik(::open(sciezka.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (!plik.otwarty() || ::fstat(plik.fd(), &st) != 0) {
-        *blad = {BladOdczytu::otwarcie, errno, 0};
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *blad = {BladOdczytu::nieZwykly, 0, 0};
-        return std::nullopt;
-    }
-    if (st.st_size > limit) {
-        *blad = {BladOdczytu::zaDuzy, 0, st.st_size};
-        return std::nullopt;
-    }
+    if (!plik.otwarty() || ::fstat(plik.fd(), &st) != 0)
+        return bladSystemu(Czynnosc::otwarcie, sciezka);
+    if (!S_ISREG(st.st_mode)) return Blad{Czynnosc::nieZwykly, 0, sciezka};
+    if (st.st_size > limit) return Blad{Czynnosc::zaDuzy, 0, sciezka, st.st_size, limit};
     std::string dane(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t mam = 0;
     while (mam < dane.size()) {
         ssize_t n = ::read(plik.fd(), dane.data() + mam, dane.size() - mam);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *blad = {BladOdczytu::czytanie, n < 0 ? errno : 0, 0};
-            return std::nullopt;
-        }
+        if (n <= 0) return Blad{Czynnosc::czytanie, n < 0 ? errno : 0, sciezka};
         mam += static_cast<std::size_t>(n);
     }
     return dane;
 }
 
-bool zapiszAtomowo(const std::string& sciezka, std::string_view dane, mode_t tryb,
-                   BladZapisu* blad) {
-    BladZapisu bezBledu;
-    if (!blad) blad = &bezBledu;
+Wynik<void> zapiszAtomowo(const std::string& sciezka, std::string_view dane, mode_t tryb) {
     utworzFoldery(folderNadrzedny(sciezka));
-    blad->tymczasowy = sciezka + ".XXXXXX";
-    Deskryptor plik(::mkostemp(blad->tymczasowy.data(), O_CLOEXEC));
-    if (!plik.otwarty()) {
-        blad->krok = BladZapisu::tworzenie;
-        blad->errnoBledu = errno;
-        return false;
-    }
+    std::string tymczasowy = sciezka + ".XXXXXX";
+    Deskryptor plik(::mkostemp(tymczasowy.data(), O_CLOEXEC));
+    if (!plik.otwarty()) return bladSystemu(Czynnosc::tworzenie, tymczasowy);
     bool ok = zapiszWszystko(plik.fd(), dane) && ::fchmod(plik.fd(), tryb) == 0 &&
               ::fsync(plik.fd()) == 0;
     int e = errno;
@@ -87,17 +66,16 @@ bool zapiszAtomowo(const std::string& sciezka, std::string_view dane, mode_t try
         ok = false;
         e = errno;
     }
-    BladZapisu::Krok krok = BladZapisu::zapis;
-    if (ok && ::rename(blad->tymczasowy.c_str(), sciezka.c_str()) != 0) {
-        ok = false;
-        e = errno;
-        krok = BladZapisu::zmianaNazwy;
+    if (!ok) {
+        ::unlink(tymczasowy.c_str());
+        return Blad{Czynnosc::zapis, e, tymczasowy};
     }
-    if (ok) return true;
-    ::unlink(blad->tymczasowy.c_str());
-    blad->krok = krok;
-    blad->errnoBledu = e;
-    return false;
+    if (::rename(tymczasowy.c_str(), sciezka.c_str()) != 0) {
+        Blad b = bladSystemu(Czynnosc::zmianaNazwy, sciezka);
+        ::unlink(tymczasowy.c_str());
+        return b;
+    }
+    return {};
 }
 
 }  // namespace zimbrel

@@ -29,11 +29,11 @@ TEST(PlikiTest, AtomicWriteCreatesFoldersAndSetsModeBeforeTheMove) {
 
     // A folder standing at the target: the write fails and leaves no temporary file behind.
     std::filesystem::create_directories(folder / "zajete/x");
-    BladZapisu blad;
-    EXPECT_FALSE(zapiszAtomowo(folder / "zajete", "x", 0644, &blad));
-    EXPECT_EQ(blad.krok, BladZapisu::zmianaNazwy);
-    EXPECT_NE(blad.errnoBledu, 0);
-    EXPECT_TRUE(blad.tymczasowy.starts_with(folder / "zajete.")) << blad.tymczasowy;
+    auto zapis = zapiszAtomowo(folder / "zajete", "x", 0644);
+    ASSERT_FALSE(zapis);
+    EXPECT_EQ(zapis.blad().co, Czynnosc::zmianaNazwy);
+    EXPECT_NE(zapis.blad().errnoBledu, 0);
+    EXPECT_EQ(zapis.blad().sciezka, folder / "zajete");
     int plikow = 0;
     for (auto& w : std::filesystem::directory_iterator(folder.sciezka()))
         plikow += !w.is_directory();
@@ -41,9 +41,11 @@ TEST(PlikiTest, AtomicWriteCreatesFoldersAndSetsModeBeforeTheMove) {
 
     // A file standing where the parent folder should be: the temporary cannot be created.
     testy::zapiszPlik(folder / "plik", "x");
-    EXPECT_FALSE(zapiszAtomowo(folder / "plik/w", "x", 0644, &blad));
-    EXPECT_EQ(blad.krok, BladZapisu::tworzenie);
-    EXPECT_EQ(blad.errnoBledu, ENOTDIR);
+    zapis = zapiszAtomowo(folder / "plik/w", "x", 0644);
+    ASSERT_FALSE(zapis);
+    EXPECT_EQ(zapis.blad().co, Czynnosc::tworzenie);
+    EXPECT_EQ(zapis.blad().errnoBledu, ENOTDIR);
+    EXPECT_TRUE(zapis.blad().sciezka.starts_with(folder / "plik/w.")) << zapis.blad().sciezka;
 
     EXPECT_EQ(folderNadrzedny("a/b/c"), "a/b");
     EXPECT_EQ(folderNadrzedny("c"), "");
@@ -58,22 +60,21 @@ TEST(PlikiTest, WholeFileReadSaysWhyItGaveNothing) {
     struct Przypadek {
         std::string plik;
         std::int64_t limit;
-        BladOdczytu::Co co;
+        Czynnosc co;
         int errnoBledu;
         std::int64_t rozmiar;
     };
     for (const auto& p : std::initializer_list<Przypadek>{
-             {"brak", bezLimitu, BladOdczytu::otwarcie, ENOENT, 0},
-             {"folder", bezLimitu, BladOdczytu::nieZwykly, 0, 0},
-             {"dziesiec", 9, BladOdczytu::zaDuzy, 0, 10},
+             {"brak", bezLimitu, Czynnosc::otwarcie, ENOENT, 0},
+             {"folder", bezLimitu, Czynnosc::nieZwykly, 0, 0},
+             {"dziesiec", 9, Czynnosc::zaDuzy, 0, 10},
          }) {
-        BladOdczytu b;
-        EXPECT_FALSE(czytajCalyPlik(folder / p.plik, p.limit, &b)) << p.plik;
-        EXPECT_EQ(b.co, p.co) << p.plik;
-        EXPECT_EQ(b.errnoBledu, p.errnoBledu) << p.plik;
-        EXPECT_EQ(b.rozmiar, p.rozmiar) << p.plik;
-        // The reason is optional.
-        EXPECT_FALSE(czytajCalyPlik(folder / p.plik, p.limit)) << p.plik;
+        auto w = czytajCalyPlik(folder / p.plik, p.limit);
+        ASSERT_FALSE(w) << p.plik;
+        EXPECT_EQ(w.blad().co, p.co) << p.plik;
+        EXPECT_EQ(w.blad().errnoBledu, p.errnoBledu) << p.plik;
+        EXPECT_EQ(w.blad().rozmiar, p.rozmiar) << p.plik;
+        EXPECT_EQ(w.blad().sciezka, folder / p.plik) << p.plik;
     }
 }
 

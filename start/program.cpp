@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QProcessEnvironment>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -347,12 +348,13 @@ void Program::uruchomNowyProgram() {
                                                    argumentyNowejInstancji(u.argumenty),
                                                    srodowiskoNowejInstancji(u.srodowisko));
     QTimer::singleShot(0, this, [this, otwarcie] {
-        if (otwarcie.udane) {
+        if (otwarcie) {
             przekazano_ = true;
             zakoncz();
             return;
         }
-        loguj("nie można uruchomić nowej wersji: " + otwarcie.powod);
+        loguj(std::string("nie można uruchomić nowej wersji: ") +
+              std::strerror(otwarcie.blad().errnoBledu));
         zajmijPonownie();
         bezProgramu_ = true;
         sprawdz(false);

@@ -63,7 +63,9 @@ void wykonajProgram(const Ustawienia& u) {
         wycofaj(program, u.plikStartu);
         return;
     }
-    zapiszAtomowo(u.plikStartu, std::to_string(::getpid()), 0644);
+    // Without the marker the take-over still goes on: a folder it cannot be written to gave no
+    // program either.
+    static_cast<void>(zapiszAtomowo(u.plikStartu, std::to_string(::getpid()), 0644));
     ::setenv("ZIMBREL_PAKIET", u.pakiet.c_str(), 1);
 
     std::vector<char*> wektor;

@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
 // engine's own files, a copy's name, a "." name, a file where release 2 has a folder, or a path
 // equal to another ignoring case. Each is refused before anything is written.
 TEST_F(UsterkiSerwera, HostileManifestNamesWriteNothing) {
-    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI, nullptr);
+    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI);
     ASSERT_TRUE(klucz);
     const std::string pusty = skrotDanych(std::string_view());
     const char* wrogie[] = {".stan",        ".spis", "data/duzy1.pak.nowy", "./pusty",

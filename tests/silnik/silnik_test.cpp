@@ -397,7 +397,7 @@ TEST_F(SilnikTest, ReleaseNumberZeroIsNoRelease) {
     zrodloStandardowe();
     WynikWydania w = wydajZrodlo(1);
     ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
-    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI, nullptr);
+    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI);
     ASSERT_TRUE(klucz);
     Wydanie zero = w.wydanie;
     zero.numer = 0;
@@ -664,7 +664,7 @@ TEST_F(SilnikTest, GameRunningWhenTheFilesAreToBeMoved) {
 }
 
 TEST_F(SilnikTest, ManifestThatVerifiesButDoesNotParse) {
-    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI, nullptr);
+    auto klucz = KluczPodpisu::wczytaj(ZIMBREL_KLUCZ_DEWELOPERSKI);
     ASSERT_TRUE(klucz);
     std::string zly = "ZBSPIS1\n";
     Wydanie w;

@@ -102,7 +102,7 @@ bool wroc(const Start& s) {
     if (auto po = s.zmienne.find("ZIMBREL_GRA_TRYB_PO"); po != s.zmienne.end()) {
         zmienne["ZIMBREL_GRA_TRYB"] = po->second;
     }
-    return platforma::otworzNowaInstancje(program, argumenty, zmienne).udane;
+    return static_cast<bool>(platforma::otworzNowaInstancje(program, argumenty, zmienne));
 }
 
 QString opis(const Start& s) {

@@ -45,7 +45,7 @@ struct Zbieranie {
     std::string baza;
     std::vector<PlikGry> pliki;
     std::vector<std::string> zle;  // one line per bad entry
-    std::string bladCzytania;      // a folder that could not be read ends the walk
+    Blad bladCzytania;             // a folder that could not be read ends the walk
 
     // Adds the entries below `wzgledna` (the empty text for the root). False when a folder
     // cannot be read.
@@ -53,7 +53,7 @@ struct Zbieranie {
         std::string folder = wzgledna.empty() ? baza : baza + "/" + wzgledna;
         Uchwyt<DIR, closedir> d(::opendir(folder.c_str()));
         if (!d) {
-            bladCzytania = folder + ": cannot read the folder: " + std::strerror(errno);
+            bladCzytania = bladSystemu(Czynnosc::czytanieFolderu, folder);
             return false;
         }
         std::vector<std::string> nazwy;
@@ -64,7 +64,7 @@ struct Zbieranie {
             errno = 0;
         }
         if (errno != 0) {
-            bladCzytania = folder + ": cannot read the folder: " + std::strerror(errno);
+            bladCzytania = bladSystemu(Czynnosc::czytanieFolderu, folder);
             return false;
         }
         d.reset();
@@ -115,43 +115,28 @@ struct Zbieranie {
 
 }  // namespace
 
-std::optional<std::vector<PlikGry>> zbierzPliki(const std::string& folder, std::string* blad) {
-    std::string bezBledu;
-    if (!blad) blad = &bezBledu;
+WynikKroku<std::vector<PlikGry>> zbierzPliki(const std::string& folder) {
     Zbieranie z;
     z.baza = folder;
     while (z.baza.size() > 1 && z.baza.back() == '/') z.baza.pop_back();
     struct stat st;
-    if (::stat(z.baza.c_str(), &st) != 0) {
-        *blad = z.baza + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        *blad = z.baza + ": not a folder";
-        return std::nullopt;
-    }
-    if (!z.zbierz("")) {
-        *blad = z.bladCzytania;
-        return std::nullopt;
-    }
+    if (::stat(z.baza.c_str(), &st) != 0) return Porazka{z.baza + ": " + std::strerror(errno)};
+    if (!S_ISDIR(st.st_mode)) return Porazka{z.baza + ": not a folder"};
+    if (!z.zbierz("")) return porazka(z.bladCzytania);
     // Folder order is not path order ("a/b" against "a+"): sort the full paths bytewise.
     std::sort(z.pliki.begin(), z.pliki.end(),
               [](const PlikGry& a, const PlikGry& b) { return a.sciezka < b.sciezka; });
     z.sprawdzWielkosc();
     if (!z.zle.empty()) {
-        *blad = z.baza + ": " + std::to_string(z.zle.size()) +
-                " path(s) of the game folder cannot be published:";
+        std::string blad = z.baza + ": " + std::to_string(z.zle.size()) +
+                           " path(s) of the game folder cannot be published:";
         for (std::size_t i = 0; i < z.zle.size() && i < najwiecejZlychSciezek; ++i)
-            *blad += "\n  " + z.zle[i];
+            blad += "\n  " + z.zle[i];
         if (z.zle.size() > najwiecejZlychSciezek)
-            *blad +=
-                "\n  ... and " + std::to_string(z.zle.size() - najwiecejZlychSciezek) + " more";
-        return std::nullopt;
+            blad += "\n  ... and " + std::to_string(z.zle.size() - najwiecejZlychSciezek) + " more";
+        return Porazka{blad};
     }
-    if (z.pliki.empty()) {
-        *blad = z.baza + ": the game folder holds no file";
-        return std::nullopt;
-    }
+    if (z.pliki.empty()) return Porazka{z.baza + ": the game folder holds no file"};
     return z.pliki;
 }
 

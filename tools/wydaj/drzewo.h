@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/wydaj/komunikat.h"
+
 namespace zimbrel {
 
 // One regular file of the game folder.
@@ -22,8 +24,8 @@ inline constexpr std::size_t najwiecejZlychSciezek = 20;
 // read, holds no file, or holds anything a manifest cannot carry: a path the reader refuses
 // (a space, a letter outside ASCII, more than 200 bytes...), a name the engine keeps for itself,
 // a name ending in ".nowy", two paths equal ignoring case (or one the folder of the other), a
-// symbolic link, a device, a pipe or a socket. The whole folder is walked first: `blad` (may be
-// null) then lists every such entry (up to `najwiecejZlychSciezek`) with the rule it breaks.
-std::optional<std::vector<PlikGry>> zbierzPliki(const std::string& folder, std::string* blad);
+// symbolic link, a device, a pipe or a socket. The whole folder is walked first: the message then
+// lists every such entry (up to `najwiecejZlychSciezek`) with the rule it breaks.
+WynikKroku<std::vector<PlikGry>> zbierzPliki(const std::string& folder);
 
 }  // namespace zimbrel

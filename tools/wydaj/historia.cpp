@@ -48,13 +48,10 @@ std::vector<std::int64_t> numeryHistorii(const std::string& magazyn) {
     return numery;
 }
 
-std::optional<platforma::Blokada> zablokujMagazyn(const std::string& magazyn, std::string* blad,
-                                                  const std::function<void()>& czeka) {
+WynikKroku<platforma::Blokada> zablokujMagazyn(const std::string& magazyn,
+                                               const std::function<void()>& czeka) {
     std::string folder = magazyn + "/" + folderHistorii;
-    if (!utworzFoldery(folder)) {
-        *blad = folder + ": cannot create the folder: " + std::strerror(errno);
-        return std::nullopt;
-    }
+    if (!utworzFoldery(folder)) return porazka(bladSystemu(Czynnosc::tworzenieFolderu, folder));
     std::string plik = magazyn + "/" + plikBlokadyMagazynu;
     bool powiedziane = false;
     auto b = platforma::Blokada::zajmij(plik, [&] {
@@ -62,8 +59,8 @@ std::optional<platforma::Blokada> zablokujMagazyn(const std::string& magazyn, st
         powiedziane = true;
         return false;
     });
-    if (!b) *blad = plik + ": cannot lock the store: " + std::strerror(errno);
-    return b;
+    if (!b) return Porazka{plik + ": cannot lock the store: " + std::strerror(errno)};
+    return std::move(*b);
 }
 
 }  // namespace zimbrel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/blokada.h"
+#include "tools/wydaj/komunikat.h"
 
 namespace zimbrel {
 
@@ -25,9 +26,9 @@ std::string sciezkaHistorii(std::int64_t numer);
 std::vector<std::int64_t> numeryHistorii(const std::string& magazyn);
 
 // Takes the store's exclusive lock, making the history folder when missing; waits while another
-// process holds it, calling `czeka` (may be empty) once when it has to. Nothing with `blad` set
-// when the lock file cannot be made or locked.
-std::optional<platforma::Blokada> zablokujMagazyn(const std::string& magazyn, std::string* blad,
-                                                  const std::function<void()>& czeka = {});
+// process holds it, calling `czeka` (may be empty) once when it has to. The message when the
+// lock file cannot be made or locked.
+WynikKroku<platforma::Blokada> zablokujMagazyn(const std::string& magazyn,
+                                               const std::function<void()>& czeka = {});
 
 }  // namespace zimbrel

@@ -69,20 +69,16 @@ std::string KluczPodpisu::podpisz(std::string_view wiadomosc) const {
     return naHex({reinterpret_cast<const char*>(surowy), sizeof surowy});
 }
 
-std::optional<KluczPodpisu> KluczPodpisu::wczytaj(const std::string& plik, std::string* blad) {
-    std::string bezBledu;
-    if (!blad) blad = &bezBledu;
+WynikKroku<KluczPodpisu> KluczPodpisu::wczytaj(const std::string& plik) {
     ERR_clear_error();
     Bio we(BIO_new_file(plik.c_str(), "r"));
     if (!we) {
-        *blad = plik + ": cannot open the key: " + std::strerror(errno);
-        return std::nullopt;
+        return Porazka{plik + ": cannot open the key: " + std::strerror(errno)};
     }
     EVP_PKEY* surowy = PEM_read_bio_PrivateKey(we.get(), nullptr, nullptr, nullptr);
     if (!surowy) {
         ERR_clear_error();
-        *blad = plik + ": not a PEM private key";
-        return std::nullopt;
+        return Porazka{plik + ": not a PEM private key"};
     }
     KluczPodpisu k;
     k.klucz_.reset(surowy, ZwolnijKlucz{});
@@ -93,8 +89,7 @@ std::optional<KluczPodpisu> KluczPodpisu::wczytaj(const std::string& plik, std::
                                        &dlugosc) != 1 ||
         (std::strcmp(grupa, "prime256v1") != 0 && std::strcmp(grupa, "P-256") != 0)) {
         ERR_clear_error();
-        *blad = plik + ": the key is not a P-256 (prime256v1) EC key";
-        return std::nullopt;
+        return Porazka{plik + ": the key is not a P-256 (prime256v1) EC key"};
     }
     BIGNUM* x = nullptr;
     BIGNUM* y = nullptr;
@@ -103,27 +98,22 @@ std::optional<KluczPodpisu> KluczPodpisu::wczytaj(const std::string& plik, std::
     Bn bx(x), by(y);
     if (okX != 1 || okY != 1 || !do32(bx.get(), k.publiczny_.data()) ||
         !do32(by.get(), k.publiczny_.data() + 32)) {
-        *blad = plik + ": cannot read the public half of the key: " + bladOpenssl();
-        return std::nullopt;
+        return Porazka{plik + ": cannot read the public half of the key: " + bladOpenssl()};
     }
     return k;
 }
 
-std::optional<KluczPodpisu> KluczPodpisu::utworz(const std::string& plik, std::string* blad) {
-    std::string bezBledu;
-    if (!blad) blad = &bezBledu;
+WynikKroku<KluczPodpisu> KluczPodpisu::utworz(const std::string& plik) {
     ERR_clear_error();
     EVP_PKEY* surowy = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     if (!surowy) {
-        *blad = plik + ": cannot make a key pair: " + bladOpenssl();
-        return std::nullopt;
+        return Porazka{plik + ": cannot make a key pair: " + bladOpenssl()};
     }
     std::shared_ptr<EVP_PKEY> klucz(surowy, ZwolnijKlucz{});
     int fd = ::open(plik.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *blad = plik + (errno == EEXIST ? ": already exists; it is not overwritten"
-                                        : std::string(": cannot create: ") + std::strerror(errno));
-        return std::nullopt;
+        if (errno == EEXIST) return Porazka{plik + ": already exists; it is not overwritten"};
+        return porazka(bladSystemu(Czynnosc::tworzenie, plik));
     }
     // The mode is 0600 whatever the umask.
     bool zapisane = ::fchmod(fd, 0600) == 0;
@@ -136,25 +126,20 @@ std::optional<KluczPodpisu> KluczPodpisu::utworz(const std::string& plik, std::s
     wy.reset();
     if (!zapisane) {
         ::unlink(plik.c_str());
-        *blad = plik + ": cannot write the key: " + bladOpenssl();
-        return std::nullopt;
+        return Porazka{plik + ": cannot write the key: " + bladOpenssl()};
     }
-    return wczytaj(plik, blad);
+    return wczytaj(plik);
 }
 
-std::optional<std::string> utworzKlucz(const std::string& plik, std::string* blad) {
-    std::string bezBledu;
-    if (!blad) blad = &bezBledu;
-    auto k = KluczPodpisu::utworz(plik, blad);
-    if (!k) return std::nullopt;
+WynikKroku<std::string> utworzKlucz(const std::string& plik) {
+    auto k = KluczPodpisu::utworz(plik);
+    if (!k) return Porazka{k.blad()};
     return k->publicznyHex();
 }
 
-std::optional<std::string> kluczPubliczny(const std::string& plik, std::string* blad) {
-    std::string bezBledu;
-    if (!blad) blad = &bezBledu;
-    auto k = KluczPodpisu::wczytaj(plik, blad);
-    if (!k) return std::nullopt;
+WynikKroku<std::string> kluczPubliczny(const std::string& plik) {
+    auto k = KluczPodpisu::wczytaj(plik);
+    if (!k) return Porazka{k.blad()};
     return k->publicznyHex();
 }
 

@@ -22,15 +22,14 @@ bool openssl(const std::string& argumenty) {
 
 TEST(KluczTest, CreatesAPrivateKeyFileOnceWithMode0600) {
     FolderTymczasowy f;
-    std::string blad;
-    auto hex = utworzKlucz(f / "klucz.pem", &blad);
-    ASSERT_TRUE(hex) << blad;
+    auto hex = utworzKlucz(f / "klucz.pem");
+    ASSERT_TRUE(hex) << hex.blad();
     EXPECT_EQ(hex->size(), 128u);
     EXPECT_EQ(hex->find_first_not_of("0123456789abcdef"), std::string::npos);
     struct stat st;
     ASSERT_EQ(::stat((f / "klucz.pem").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(kluczPubliczny(f / "klucz.pem", &blad), hex);
+    EXPECT_EQ(kluczPubliczny(f / "klucz.pem"), *hex);
     // openssl agrees on the key and its public half.
     ASSERT_TRUE(
         openssl("pkey -in " + (f / "klucz.pem") + " -pubout -outform DER -out " + (f / "pub.der")));
@@ -38,18 +37,18 @@ TEST(KluczTest, CreatesAPrivateKeyFileOnceWithMode0600) {
     EXPECT_EQ(naHex(der.substr(der.size() - 64)), *hex);
 
     std::string pierwszy = testy::czytajPlik(f / "klucz.pem");
-    EXPECT_FALSE(utworzKlucz(f / "klucz.pem", &blad));
-    EXPECT_NE(blad.find(f / "klucz.pem"), std::string::npos) << blad;
-    EXPECT_NE(blad.find("already exists"), std::string::npos) << blad;
+    auto drugi = utworzKlucz(f / "klucz.pem");
+    ASSERT_FALSE(drugi);
+    EXPECT_NE(drugi.blad().find(f / "klucz.pem"), std::string::npos) << drugi.blad();
+    EXPECT_NE(drugi.blad().find("already exists"), std::string::npos) << drugi.blad();
     EXPECT_EQ(testy::czytajPlik(f / "klucz.pem"), pierwszy);
-    EXPECT_FALSE(utworzKlucz(f / "brak/klucz.pem", &blad));
+    EXPECT_FALSE(utworzKlucz(f / "brak/klucz.pem"));
 }
 
 TEST(KluczTest, SignaturesVerifyWithTheProjectsChecker) {
     FolderTymczasowy f;
-    std::string blad;
-    auto k = KluczPodpisu::utworz(f / "k.pem", &blad);
-    ASSERT_TRUE(k) << blad;
+    auto k = KluczPodpisu::utworz(f / "k.pem");
+    ASSERT_TRUE(k) << k.blad();
     for (const std::string& tekst :
          {std::string("ZIMBREL1\nnumer 1\n"), std::string(), std::string(5000, 'q')}) {
         std::string podpis = k->podpisz(tekst);
@@ -62,9 +61,8 @@ TEST(KluczTest, SignaturesVerifyWithTheProjectsChecker) {
 TEST(KluczTest, TheBuildsDevelopmentKeyIsUsable) {
     std::string plik = ZIMBREL_KLUCZ_DEWELOPERSKI;
     if (plik.empty()) GTEST_SKIP() << "this build uses a release key given at configure time";
-    std::string blad;
-    auto k = KluczPodpisu::wczytaj(plik, &blad);
-    ASSERT_TRUE(k) << blad;
+    auto k = KluczPodpisu::wczytaj(plik);
+    ASSERT_TRUE(k) << k.blad();
     EXPECT_EQ(k->publicznyHex(), budowa::kluczWydania);
 }
 
@@ -92,16 +90,15 @@ TEST(KluczTest, RefusesWhatIsNotAP256PrivateKey) {
         {"brak.pem", "cannot open"},
     };
     for (const auto& p : przypadki) {
-        std::string blad;
-        EXPECT_FALSE(KluczPodpisu::wczytaj(f / p.plik, &blad)) << p.plik;
-        EXPECT_NE(blad.find(f / p.plik), std::string::npos) << blad;
-        EXPECT_NE(blad.find(p.powod), std::string::npos) << blad;
+        auto k = KluczPodpisu::wczytaj(f / p.plik);
+        ASSERT_FALSE(k) << p.plik;
+        EXPECT_NE(k.blad().find(f / p.plik), std::string::npos) << k.blad();
+        EXPECT_NE(k.blad().find(p.powod), std::string::npos) << k.blad();
     }
-    EXPECT_FALSE(KluczPodpisu::wczytaj(f / "brak.pem", nullptr));
-    std::string blad;
-    auto a = KluczPodpisu::wczytaj(f / "p256.pem", &blad);
-    auto b = KluczPodpisu::wczytaj(f / "sec1.pem", &blad);
-    ASSERT_TRUE(a && b) << blad;
+    auto a = KluczPodpisu::wczytaj(f / "p256.pem");
+    auto b = KluczPodpisu::wczytaj(f / "sec1.pem");
+    ASSERT_TRUE(a) << a.blad();
+    ASSERT_TRUE(b) << b.blad();
     EXPECT_EQ(a->publicznyHex(), b->publicznyHex());
 }
 

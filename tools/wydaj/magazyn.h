@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/wydaj/komunikat.h"
+
 namespace zimbrel {
 
 // Writes files below one folder so that a reader never sees a half-written one.
@@ -21,22 +23,21 @@ class Magazyn {
 
     // Writes `dane` as the file at the relative path `sciezka` with `zapiszAtomowo`, mode 0644.
     // Missing folders are made (0755).
-    // False on any failure, with `blad` (may be null) naming the file and the reason; the
-    // temporary is removed.
-    bool zapisz(const std::string& sciezka, std::string_view dane, std::string* blad);
+    // On a failure the message names the file and the reason; the temporary is removed.
+    WynikKroku<> zapisz(const std::string& sciezka, std::string_view dane);
 
-    // Removes the file at the relative path `sciezka`; true when it is gone (also when it never
-    // was). The folder is flushed by the next `utrwalFoldery`.
-    bool usun(const std::string& sciezka, std::string* blad);
+    // Removes the file at the relative path `sciezka`; success when it is gone (also when it
+    // never was). The folder is flushed by the next `utrwalFoldery`.
+    WynikKroku<> usun(const std::string& sciezka);
 
     // Flushes the entries of every folder that `zapisz` put files into since the last call, so
-    // that renamed files survive a crash. False with `blad` set on a failure.
-    bool utrwalFoldery(std::string* blad);
+    // that renamed files survive a crash.
+    WynikKroku<> utrwalFoldery();
 
     const std::string& folder() const { return folder_; }
 
   private:
-    bool utworzFolder(const std::string& sciezka, std::string* blad);
+    WynikKroku<> utworzFolder(const std::string& sciezka);
 
     std::string folder_;
     mutable std::mutex zamek_;

@@ -115,10 +115,12 @@ struct Argumenty {
     std::vector<std::string> slowa;
 };
 
-// Splits `args` by the option names that take a value and the flags. False with `blad` set on
-// an unknown option or a missing value.
-bool rozbierz(const std::vector<std::string>& args, const std::vector<std::string>& zWartoscia,
-              const std::vector<std::string>& flagi, Argumenty& a, std::string* blad) {
+// Splits `args` by the option names that take a value and the flags; the message on an unknown
+// option or a missing value.
+WynikKroku<Argumenty> rozbierz(const std::vector<std::string>& args,
+                               const std::vector<std::string>& zWartoscia,
+                               const std::vector<std::string>& flagi) {
+    Argumenty a;
     auto jest = [](const std::vector<std::string>& v, const std::string& s) {
         return std::find(v.begin(), v.end(), s) != v.end();
     };
@@ -142,15 +144,13 @@ bool rozbierz(const std::vector<std::string>& args, const std::vector<std::strin
             } else if (i + 1 < args.size()) {
                 a.opcje.emplace_back(nazwa, args[++i]);
             } else {
-                *blad = nazwa + " needs a value";
-                return false;
+                return Porazka{nazwa + " needs a value"};
             }
         } else {
-            *blad = "unknown option " + nazwa;
-            return false;
+            return Porazka{"unknown option " + nazwa};
         }
     }
-    return true;
+    return a;
 }
 
 std::optional<std::string> opcja(const Argumenty& a, const std::string& nazwa) {
@@ -164,10 +164,10 @@ bool flaga(const Argumenty& a, const std::string& nazwa) {
     return std::find(a.flagi.begin(), a.flagi.end(), nazwa) != a.flagi.end();
 }
 
-// The value of option `nazwa`, a whole decimal number from `od` to `do_`; nothing with `blad`
-// set to what is wrong with it.
-std::optional<std::int64_t> liczba(const std::string& nazwa, const std::string& s, std::int64_t od,
-                                   std::int64_t do_, std::string* blad) {
+// The value of option `nazwa`, a whole decimal number from `od` to `do_`; else the message that
+// says what is wrong with it.
+WynikKroku<std::int64_t> liczba(const std::string& nazwa, const std::string& s, std::int64_t od,
+                                std::int64_t do_) {
     std::int64_t v = 0;
     auto [p, e] = std::from_chars(s.data(), s.data() + s.size(), v);
     std::string zakres = do_ == INT64_MAX
@@ -175,12 +175,10 @@ std::optional<std::int64_t> liczba(const std::string& nazwa, const std::string& 
                              : "from " + std::to_string(od) + " to " + std::to_string(do_);
     if (s.empty() || p != s.data() + s.size() ||
         (e != std::errc() && e != std::errc::result_out_of_range)) {
-        *blad = nazwa + " must be a whole number " + zakres + ", not \"" + s + "\"";
-        return std::nullopt;
+        return Porazka{nazwa + " must be a whole number " + zakres + ", not \"" + s + "\""};
     }
     if (e == std::errc::result_out_of_range || v < od || v > do_) {
-        *blad = nazwa + " " + s + " is out of range: it must be " + zakres;
-        return std::nullopt;
+        return Porazka{nazwa + " " + s + " is out of range: it must be " + zakres};
     }
     return v;
 }
@@ -207,12 +205,12 @@ int klucz(const std::vector<std::string>& args) {
         std::cout << pomocKlucz;
         return 0;
     }
-    Argumenty a;
-    std::string b;
-    if (!rozbierz(args, {}, {}, a, &b)) return zly(b, "klucz");
+    auto rozebrane = rozbierz(args, {}, {});
+    if (!rozebrane) return zly(rozebrane.blad(), "klucz");
+    const Argumenty& a = *rozebrane;
     if (a.slowa.size() != 1) return zly("give exactly one key file", "klucz");
-    auto hex = utworzKlucz(a.slowa[0], &b);
-    if (!hex) return blad(b);
+    auto hex = utworzKlucz(a.slowa[0]);
+    if (!hex) return blad(hex.blad());
     std::cout << *hex << "\n";
     std::cerr << "zimbrel-wydaj: private key written to " << a.slowa[0]
               << "; build the start program with -DZIMBREL_KLUCZ_WYDANIA=" << *hex << "\n";
@@ -261,12 +259,11 @@ int wydajPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocWydaj;
         return 0;
     }
-    Argumenty a;
-    std::string b;
-    if (!rozbierz(args,
-                  {"--klucz", "--gra", "--program", "--numer", "--adres", "--poziom", "--watki"},
-                  {"--wymus-numer", "--wymus-klucz"}, a, &b))
-        return zly(b, "wydaj");
+    auto rozebrane = rozbierz(
+        args, {"--klucz", "--gra", "--program", "--numer", "--adres", "--poziom", "--watki"},
+        {"--wymus-numer", "--wymus-klucz"});
+    if (!rozebrane) return zly(rozebrane.blad(), "wydaj");
+    const Argumenty& a = *rozebrane;
     UstawieniaWydania u;
     for (const char* o : {"--klucz", "--gra", "--program", "--numer"})
         if (!opcja(a, o)) return zly(std::string(o) + " is required", "wydaj");
@@ -275,19 +272,19 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     u.gra = *opcja(a, "--gra");
     u.program = *opcja(a, "--program");
     u.magazyn = a.slowa[0];
-    auto numer = liczba("--numer", *opcja(a, "--numer"), 1, INT64_MAX, &b);
-    if (!numer) return zly(b, "wydaj");
+    auto numer = liczba("--numer", *opcja(a, "--numer"), 1, INT64_MAX);
+    if (!numer) return zly(numer.blad(), "wydaj");
     u.numer = *numer;
     for (const auto& [n, v] : a.opcje)
         if (n == "--adres") u.adresy.push_back(v);
     if (auto p = opcja(a, "--poziom")) {
-        auto l = liczba("--poziom", *p, 1, 22, &b);
-        if (!l) return zly(b, "wydaj");
+        auto l = liczba("--poziom", *p, 1, 22);
+        if (!l) return zly(l.blad(), "wydaj");
         u.poziom = static_cast<int>(*l);
     }
     if (auto w = opcja(a, "--watki")) {
-        auto l = liczba("--watki", *w, 1, 1024, &b);
-        if (!l) return zly(b, "wydaj");
+        auto l = liczba("--watki", *w, 1, 1024);
+        if (!l) return zly(l.blad(), "wydaj");
         u.watki = static_cast<unsigned>(*l);
     }
     u.wymusNumer = flaga(a, "--wymus-numer");
@@ -328,17 +325,16 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocSprawdz;
         return 0;
     }
-    Argumenty a;
-    std::string b;
-    if (!rozbierz(args, {"--publiczny", "--klucz", "--watki"}, {"--wszystkie"}, a, &b))
-        return zly(b, "sprawdz");
+    auto rozebrane = rozbierz(args, {"--publiczny", "--klucz", "--watki"}, {"--wszystkie"});
+    if (!rozebrane) return zly(rozebrane.blad(), "sprawdz");
+    const Argumenty& a = *rozebrane;
     if (a.slowa.size() != 1) return zly("give exactly one store folder", "sprawdz");
     std::string hex;
     if (auto p = opcja(a, "--publiczny")) {
         hex = *p;
     } else if (auto k = opcja(a, "--klucz")) {
-        auto h = kluczPubliczny(*k, &b);
-        if (!h) return blad(b);
+        auto h = kluczPubliczny(*k);
+        if (!h) return blad(h.blad());
         hex = *h;
     } else {
         return zly("--publiczny or --klucz is required", "sprawdz");
@@ -349,8 +345,8 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
     std::copy(bajty->begin(), bajty->end(), klucz.begin());
     unsigned watki = 0;
     if (auto w = opcja(a, "--watki")) {
-        auto l = liczba("--watki", *w, 1, 1024, &b);
-        if (!l) return zly(b, "sprawdz");
+        auto l = liczba("--watki", *w, 1, 1024);
+        if (!l) return zly(l.blad(), "sprawdz");
         watki = static_cast<unsigned>(*l);
     }
     const std::string& magazyn = a.slowa[0];
@@ -386,13 +382,13 @@ int sprzatajPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocSprzataj;
         return 0;
     }
-    Argumenty a;
-    std::string b;
-    if (!rozbierz(args, {"--zostaw"}, {"--proba"}, a, &b)) return zly(b, "sprzataj");
+    auto rozebrane = rozbierz(args, {"--zostaw"}, {"--proba"});
+    if (!rozebrane) return zly(rozebrane.blad(), "sprzataj");
+    const Argumenty& a = *rozebrane;
     if (!opcja(a, "--zostaw")) return zly("--zostaw is required", "sprzataj");
     if (a.slowa.size() != 1) return zly("give exactly one store folder", "sprzataj");
-    auto zostaw = liczba("--zostaw", *opcja(a, "--zostaw"), 0, 1000000, &b);
-    if (!zostaw) return zly(b, "sprzataj");
+    auto zostaw = liczba("--zostaw", *opcja(a, "--zostaw"), 0, 1000000);
+    if (!zostaw) return zly(zostaw.blad(), "sprzataj");
     bool proba = flaga(a, "--proba");
     auto w = sprzataj(a.slowa[0], *zostaw, proba);
     if (!w.ok()) return blad(w.blad);
@@ -413,19 +409,19 @@ int przywrocPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocPrzywroc;
         return 0;
     }
-    Argumenty a;
-    std::string b;
-    if (!rozbierz(args, {"--klucz", "--z", "--numer"}, {}, a, &b)) return zly(b, "przywroc");
+    auto rozebrane = rozbierz(args, {"--klucz", "--z", "--numer"}, {});
+    if (!rozebrane) return zly(rozebrane.blad(), "przywroc");
+    const Argumenty& a = *rozebrane;
     for (const char* o : {"--klucz", "--z", "--numer"})
         if (!opcja(a, o)) return zly(std::string(o) + " is required", "przywroc");
     if (a.slowa.size() != 1) return zly("give exactly one store folder", "przywroc");
     UstawieniaPrzywrocenia u;
     u.klucz = *opcja(a, "--klucz");
     u.magazyn = a.slowa[0];
-    auto z = liczba("--z", *opcja(a, "--z"), 1, INT64_MAX, &b);
-    if (!z) return zly(b, "przywroc");
-    auto numer = liczba("--numer", *opcja(a, "--numer"), 1, INT64_MAX, &b);
-    if (!numer) return zly(b, "przywroc");
+    auto z = liczba("--z", *opcja(a, "--z"), 1, INT64_MAX);
+    if (!z) return zly(z.blad(), "przywroc");
+    auto numer = liczba("--numer", *opcja(a, "--numer"), 1, INT64_MAX);
+    if (!numer) return zly(numer.blad(), "przywroc");
     u.z = *z;
     u.numer = *numer;
     auto w = przywroc(u);

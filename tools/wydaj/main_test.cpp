@@ -126,8 +126,7 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
         {"--wymus-numer over a store of another key",
          [&](Stanowisko& s) {
              magazyn6(s);
-             std::string blad;
-             ASSERT_TRUE(KluczPodpisu::utworz(s.f / "inny.pem", &blad));
+             ASSERT_TRUE(KluczPodpisu::utworz(s.f / "inny.pem"));
          },
          "wydaj --klucz {F}/inny.pem --gra {GRA} --program {PROGRAM} --numer 7 --wymus-numer "
          "{MAGAZYN}",
@@ -234,8 +233,7 @@ TEST(PolecenieTest, KeyPublishCheck) {
     // A new key: mode 0600, its public half on stdout, never overwritten.
     auto w = uruchom(s.f, "klucz " + (s.f / "nowy.pem"));
     ASSERT_EQ(w.kod, 0) << w.bledy;
-    std::string blad;
-    EXPECT_EQ(w.wyjscie, *kluczPubliczny(s.f / "nowy.pem", &blad) + "\n");
+    EXPECT_EQ(w.wyjscie, *kluczPubliczny(s.f / "nowy.pem") + "\n");
     struct stat st;
     ASSERT_EQ(::stat((s.f / "nowy.pem").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -248,7 +246,7 @@ TEST(PolecenieTest, KeyPublishCheck) {
     std::string publiczny = budowa::kluczWydania;
     if (klucz.empty()) {
         klucz = s.f / "nowy.pem";
-        publiczny = *kluczPubliczny(klucz, &blad);
+        publiczny = *kluczPubliczny(klucz);
     }
     std::string wydaj = "wydaj --klucz " + klucz + " --gra " + s.gra + " --program " +
                         programStartowy +

@@ -2,21 +2,23 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "tools/wydaj/komunikat.h"
 
 namespace zimbrel {
 
 // The content of the store's file `sciezka` (relative to the folder `magazyn`) when it is a
-// regular file of at most `limit` bytes; nothing with `blad` naming the file and the reason.
-std::optional<std::string> czytajZMagazynu(const std::string& magazyn, const std::string& sciezka,
-                                           std::int64_t limit, std::string* blad);
+// regular file of at most `limit` bytes; else the message naming `sciezka` and the reason
+// ("missing" when there is no such file).
+WynikKroku<std::string> czytajZMagazynu(const std::string& magazyn, const std::string& sciezka,
+                                        std::int64_t limit);
 
 // The plain bytes of the object at `sciezka`, checked as a client checks them: the stored size
 // is `spakowane` when above 0 (else `ile`), a packed object unpacks to exactly `ile` bytes, and
-// the plain bytes have the SHA-256 `sha`. Nothing with `blad` set otherwise.
-std::optional<std::string> czytajObiekt(const std::string& magazyn, const std::string& sciezka,
-                                        std::int64_t ile, std::int64_t spakowane,
-                                        const std::string& sha, std::string* blad);
+// the plain bytes have the SHA-256 `sha`. The message naming `sciezka` otherwise.
+WynikKroku<std::string> czytajObiekt(const std::string& magazyn, const std::string& sciezka,
+                                     std::int64_t ile, std::int64_t spakowane,
+                                     const std::string& sha);
 
 }  // namespace zimbrel

@@ -32,26 +32,23 @@ const char* rodzajDanych(const std::string& dane) {
 
 }  // namespace
 
-bool programStartowy(const std::string& plik, const std::string& dane, std::string* blad) {
+WynikKroku<> programStartowy(const std::string& plik, const std::string& dane) {
     const std::string przed = plik + ": not the start program: ";
     if (!dane.starts_with("\x7f"
                           "ELF")) {
-        *blad = przed + "it is " + rodzajDanych(dane) + ", not an executable";
-        return false;
+        return Porazka{przed + "it is " + rodzajDanych(dane) + ", not an executable"};
     }
     auto plist = platforma::sekcjaPliku(plik, ZIMBREL_SEKCJA_PLIST);
     if (!plist) {
-        *blad = przed + "an executable without the start program's property list (section " +
-                ZIMBREL_SEKCJA_PLIST + "), such as the game or another program";
-        return false;
+        return Porazka{przed + "an executable without the start program's property list (section " +
+                       ZIMBREL_SEKCJA_PLIST + "), such as the game or another program"};
     }
     auto id = wartosc(*plist, "CFBundleIdentifier");
     if (id != ZIMBREL_IDENTYFIKATOR_PAKIETU) {
-        *blad = przed + "the executable of the application \"" + id.value_or("") +
-                "\", not the start program's \"" + ZIMBREL_IDENTYFIKATOR_PAKIETU + "\"";
-        return false;
+        return Porazka{przed + "the executable of the application \"" + id.value_or("") +
+                       "\", not the start program's \"" + ZIMBREL_IDENTYFIKATOR_PAKIETU + "\""};
     }
-    return true;
+    return {};
 }
 
 }  // namespace zimbrel

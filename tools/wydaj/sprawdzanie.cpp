@@ -73,11 +73,10 @@ void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const P
     for (const auto& kaw : p.kawalki) {
         std::string s = sciezkaKawalka(kaw);
         w.nowy(s);
-        std::string blad;
-        auto dane = czytajObiekt(magazyn, s, kaw.ile, kaw.spakowane, kaw.sha, &blad);
+        auto dane = czytajObiekt(magazyn, s, kaw.ile, kaw.spakowane, kaw.sha);
         if (postep) postep->bajty(kaw.ile);
         if (!dane) {
-            w.blad(blad + " (a chunk of " + sciezka + ")");
+            w.blad(dane.blad() + " (a chunk of " + sciezka + ")");
             wszystkie = false;
             continue;
         }
@@ -93,10 +92,9 @@ void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const P
 // Checks the descriptor at the store's path `plik` and everything it names into `wynik`.
 void sprawdzOpis(const std::string& magazyn, const std::string& plik, const KluczWydania& klucz,
                  unsigned watki, PostepWydania* postep, WynikSprawdzenia& wynik) {
-    std::string blad;
-    auto opis = czytajZMagazynu(magazyn, plik, najwiecejWydania, &blad);
+    auto opis = czytajZMagazynu(magazyn, plik, najwiecejWydania);
     if (!opis) {
-        wynik.bledy.push_back(blad);
+        wynik.bledy.push_back(opis.blad());
         return;
     }
     wynik.wydanie = czytajWydanie(*opis, klucz);
@@ -108,12 +106,13 @@ void sprawdzOpis(const std::string& magazyn, const std::string& plik, const Kluc
     wynik.sprawdzone.push_back(plik + ": signature verified; release " + std::to_string(w.numer) +
                                ", " + std::to_string(w.adresy.size()) + " address(es)");
     for (const auto& a : w.adresy)
-        if (!adresDozwolony(a, &blad)) wynik.bledy.push_back(plik + ": " + blad);
+        if (auto dozwolony = adresDozwolony(a); !dozwolony)
+            wynik.bledy.push_back(plik + ": " + dozwolony.blad());
 
     std::string spis = sciezkaSpisu(w.spis, w.spisSpakowany);
-    auto tekst = czytajObiekt(magazyn, spis, w.spisIle, w.spisSpakowany, w.spis, &blad);
+    auto tekst = czytajObiekt(magazyn, spis, w.spisIle, w.spisSpakowany, w.spis);
     if (!tekst) {
-        wynik.bledy.push_back(blad + " (the manifest)");
+        wynik.bledy.push_back(tekst.blad() + " (the manifest)");
     } else if (!(wynik.spis = czytajSpis(*tekst))) {
         wynik.bledy.push_back(spis + ": not a valid manifest");
     } else {
@@ -128,9 +127,10 @@ void sprawdzOpis(const std::string& magazyn, const std::string& plik, const Kluc
     Wspolne wspolne;
     std::string sciezkaProgramu = sciezkaKawalka(w.launcher);
     wspolne.nowy(sciezkaProgramu);
-    if (!czytajObiekt(magazyn, sciezkaProgramu, w.launcher.ile, w.launcher.spakowane,
-                      w.launcher.sha, &blad))
-        wspolne.blad(blad + " (the start program)");
+    if (auto program = czytajObiekt(magazyn, sciezkaProgramu, w.launcher.ile, w.launcher.spakowane,
+                                    w.launcher.sha);
+        !program)
+        wspolne.blad(program.blad() + " (the start program)");
     else
         wynik.sprawdzone.push_back(sciezkaProgramu + ": the start program, " +
                                    std::to_string(w.launcher.ile) + " bytes, verified");

@@ -35,45 +35,38 @@ std::vector<std::string> nazwy(const std::string& folder) {
 // The release descriptor at the store's path `plik`, read with `klucz`; nothing when it does not.
 std::optional<Wydanie> wczytajOpis(const std::string& magazyn, const std::string& plik,
                                    const KluczWydania& klucz) {
-    std::string blad;
-    auto dane = czytajZMagazynu(magazyn, plik, najwiecejWydania, &blad);
+    auto dane = czytajZMagazynu(magazyn, plik, najwiecejWydania);
     if (!dane) return std::nullopt;
     return czytajWydanie(*dane, klucz);
 }
 
-// The public key the history keeps; nothing with `blad` set when it does not read.
-std::optional<KluczWydania> kluczHistorii(const std::string& magazyn, std::string* blad) {
-    auto tekst = czytajZMagazynu(magazyn, plikKluczaHistorii, 1024, blad);
-    if (!tekst) return std::nullopt;
+// The public key the history keeps, or the message when it does not read.
+WynikKroku<KluczWydania> kluczHistorii(const std::string& magazyn) {
+    auto tekst = czytajZMagazynu(magazyn, plikKluczaHistorii, 1024);
+    if (!tekst) return Porazka{tekst.blad()};
     while (!tekst->empty() && (tekst->back() == '\n' || tekst->back() == '\r')) tekst->pop_back();
     auto bajty = zHex(*tekst, 64);
-    if (!bajty) {
-        *blad = std::string(plikKluczaHistorii) + ": not a public key";
-        return std::nullopt;
-    }
+    if (!bajty) return Porazka{std::string(plikKluczaHistorii) + ": not a public key"};
     KluczWydania k;
     std::copy(bajty->begin(), bajty->end(), k.begin());
     return k;
 }
 
-// Adds every store path that `w` needs to `potrzebne`. False with `blad` set when its manifest
-// does not read and check out.
-bool dodajPotrzebne(const std::string& magazyn, const Wydanie& w, std::set<std::string>& potrzebne,
-                    std::string* blad) {
+// Adds every store path that `w` needs to `potrzebne`; the message when its manifest does not
+// read and check out.
+WynikKroku<> dodajPotrzebne(const std::string& magazyn, const Wydanie& w,
+                            std::set<std::string>& potrzebne) {
     std::string spis = sciezkaSpisu(w.spis, w.spisSpakowany);
     potrzebne.insert(spis);
     potrzebne.insert(sciezkaKawalka(w.launcher));
-    auto tekst = czytajObiekt(magazyn, spis, w.spisIle, w.spisSpakowany, w.spis, blad);
-    std::optional<Spis> s;
-    if (tekst) s = czytajSpis(*tekst);
-    if (!s) {
-        if (tekst) *blad = spis + ": not a valid manifest";
-        *blad = "release " + std::to_string(w.numer) + ": " + *blad;
-        return false;
-    }
+    const std::string przed = "release " + std::to_string(w.numer) + ": ";
+    auto tekst = czytajObiekt(magazyn, spis, w.spisIle, w.spisSpakowany, w.spis);
+    if (!tekst) return Porazka{przed + tekst.blad()};
+    auto s = czytajSpis(*tekst);
+    if (!s) return Porazka{przed + spis + ": not a valid manifest"};
     for (const auto& [sciezka, p] : *s)
         for (const auto& k : p.kawalki) potrzebne.insert(sciezkaKawalka(k));
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -83,13 +76,16 @@ WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw,
     Magazyn magazyn(magazynWejscie);
     const std::string& folder = magazyn.folder();
     const std::string nicUsuniete = "; nothing was removed";
-    auto blokada = zablokujMagazyn(folder, &wynik.blad);
-    if (!blokada) return wynik;
+    auto blokada = zablokujMagazyn(folder);
+    if (!blokada) {
+        wynik.blad = blokada.blad();
+        return wynik;
+    }
 
     // Everything below is decided from what the store holds now, under the lock.
-    auto klucz = kluczHistorii(folder, &wynik.blad);
+    auto klucz = kluczHistorii(folder);
     if (!klucz) {
-        wynik.blad += nicUsuniete;
+        wynik.blad = klucz.blad() + nicUsuniete;
         return wynik;
     }
     auto obecne = wczytajOpis(folder, plikWydania, *klucz);
@@ -99,8 +95,8 @@ WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw,
         return wynik;
     }
     std::set<std::string> potrzebne;
-    if (!dodajPotrzebne(folder, *obecne, potrzebne, &wynik.blad)) {
-        wynik.blad += nicUsuniete;
+    if (auto dodane = dodajPotrzebne(folder, *obecne, potrzebne); !dodane) {
+        wynik.blad = dodane.blad() + nicUsuniete;
         return wynik;
     }
     wynik.zachowane.push_back(obecne->numer);
@@ -112,8 +108,8 @@ WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw,
         // A history descriptor that no longer reads (another key) names nothing to keep.
         auto w = wczytajOpis(folder, sciezkaHistorii(*i), *klucz);
         if (!w || w->numer != *i) continue;
-        if (!dodajPotrzebne(folder, *w, potrzebne, &wynik.blad)) {
-            wynik.blad += nicUsuniete;
+        if (auto dodane = dodajPotrzebne(folder, *w, potrzebne); !dodane) {
+            wynik.blad = dodane.blad() + nicUsuniete;
             return wynik;
         }
         wynik.zachowane.push_back(*i);
@@ -130,12 +126,19 @@ WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw,
         if (potrzebne.count(sciezka) || historia.count(sciezka)) continue;
         auto ile = magazyn.rozmiar(sciezka);
         if (!ile) continue;  // not a regular file: not ours to remove
-        if (!proba && !magazyn.usun(sciezka, &wynik.blad)) return wynik;
+        if (!proba) {
+            if (auto usuniety = magazyn.usun(sciezka); !usuniety) {
+                wynik.blad = usuniety.blad();
+                return wynik;
+            }
+        }
         wynik.usuniete.push_back(sciezka);
         wynik.bajty += *ile;
         (rodzaj == 0 ? wynik.obiekty : rodzaj == 1 ? wynik.spisy : wynik.opisy) += 1;
     }
-    if (!proba) magazyn.utrwalFoldery(&wynik.blad);
+    if (!proba) {
+        if (auto utrwalone = magazyn.utrwalFoldery(); !utrwalone) wynik.blad = utrwalone.blad();
+    }
     return wynik;
 }
 
@@ -145,12 +148,18 @@ WynikWydania przywroc(const UstawieniaPrzywrocenia& u) {
         wynik.blad = "release numbers must be at least 1";
         return wynik;
     }
-    auto klucz = KluczPodpisu::wczytaj(u.klucz, &wynik.blad);
-    if (!klucz) return wynik;
+    auto klucz = KluczPodpisu::wczytaj(u.klucz);
+    if (!klucz) {
+        wynik.blad = klucz.blad();
+        return wynik;
+    }
     Magazyn magazyn(u.magazyn);
     const std::string& folder = magazyn.folder();
-    auto blokada = zablokujMagazyn(folder, &wynik.blad);
-    if (!blokada) return wynik;
+    auto blokada = zablokujMagazyn(folder);
+    if (!blokada) {
+        wynik.blad = blokada.blad();
+        return wynik;
+    }
 
     std::string plik = sciezkaHistorii(u.z);
     auto stare = sprawdzPlikWydania(folder, plik, klucz->publiczny());
@@ -161,14 +170,20 @@ WynikWydania przywroc(const UstawieniaPrzywrocenia& u) {
             wynik.blad += " (and " + std::to_string(stare.bledy.size() - 1) + " more problems)";
         return wynik;
     }
-    auto poprzedni = sprawdzNumer(folder, u.numer, *klucz, u.klucz, false, false, &wynik.blad);
-    if (!poprzedni) return wynik;
+    auto poprzedni = sprawdzNumer(folder, u.numer, *klucz, u.klucz, false, false);
+    if (!poprzedni) {
+        wynik.blad = poprzedni.blad();
+        return wynik;
+    }
     Wydanie w = *stare.wydanie;
     w.numer = u.numer;
     if (auto obecne = wczytajOpis(folder, plikWydania, klucz->publiczny()))
         w.adresy = obecne->adresy;
-    auto opis = ogloszWydanie(magazyn, w, *klucz, u.klucz, &wynik.blad);
-    if (!opis) return wynik;
+    auto opis = ogloszWydanie(magazyn, w, *klucz, u.klucz);
+    if (!opis) {
+        wynik.blad = opis.blad();
+        return wynik;
+    }
     wynik.wydanie = w;
     wynik.tekstWydania = std::move(*opis);
     wynik.poprzedniNumer = *poprzedni;

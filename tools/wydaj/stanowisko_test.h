@@ -38,8 +38,7 @@ inline std::string tekstowe(std::size_t n) {
 class Stanowisko {
   public:
     Stanowisko() {
-        std::string blad;
-        klucz = KluczPodpisu::utworz(f / "klucz.pem", &blad);
+        klucz = KluczPodpisu::utworz(f / "klucz.pem").wartosc();
         gra = f / "gra";
         magazyn = f / "magazyn";
         program = f / "program";

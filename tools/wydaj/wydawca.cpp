@@ -44,30 +44,12 @@ namespace {
 constexpr std::int64_t najwiecejSpisu = najdluzszyPlikWydania;
 constexpr std::int64_t najwiecejProgramu = najdluzszyPlikWydania;
 
-// The whole content of a regular file of at most `limit` bytes, or nothing with `blad` set to
-// the file's name and the reason.
-std::optional<std::string> czytajCaly(const std::string& plik, std::int64_t limit,
-                                      std::string* blad) {
-    BladOdczytu b;
-    auto dane = czytajCalyPlik(plik, limit, &b);
-    if (dane) return dane;
-    switch (b.co) {
-        case BladOdczytu::otwarcie:
-            *blad = plik + ": cannot open: " + std::strerror(b.errnoBledu);
-            break;
-        case BladOdczytu::nieZwykly:
-            *blad = plik + ": not a regular file";
-            break;
-        case BladOdczytu::zaDuzy:
-            *blad = plik + ": " + std::to_string(b.rozmiar) + " bytes, more than the " +
-                    std::to_string(limit) + " allowed";
-            break;
-        case BladOdczytu::czytanie:
-            *blad = plik + ": cannot read: " +
-                    (b.errnoBledu ? std::strerror(b.errnoBledu) : "file shrank");
-            break;
-    }
-    return std::nullopt;
+// The whole content of a regular file of at most `limit` bytes, or the message naming the file
+// and the reason.
+WynikKroku<std::string> czytajCaly(const std::string& plik, std::int64_t limit) {
+    auto dane = czytajCalyPlik(plik, limit);
+    if (dane) return std::move(*dane);
+    return porazka(dane.blad());
 }
 
 // One chunk on its way from a reading thread to a packing thread.
@@ -189,32 +171,30 @@ class Przebieg {
         // An earlier release's copy, packed or plain, is used only when its bytes check out;
         // a damaged one is removed and written again.
         bool uszkodzony = false;
-        std::string blad_zapisu;
         bool jest = false;
         for (std::int64_t spakowane : {std::int64_t{1}, std::int64_t{0}}) {
             std::string sciezka = sciezkaKawalka({k.sha, k.ile, spakowane});
             auto n = magazyn_.rozmiar(sciezka);
             if (!n) continue;
             std::int64_t rozmiar = spakowane > 0 ? *n : 0;
-            std::string zly;
             if (!jest && (spakowane == 0 || *n > 0) &&
-                czytajObiekt(magazyn_.folder(), sciezka, k.ile, rozmiar, k.sha, &zly)) {
+                czytajObiekt(magazyn_.folder(), sciezka, k.ile, rozmiar, k.sha)) {
                 k.spakowane = rozmiar;
                 jest = true;
                 continue;
             }
             if (jest) continue;  // a second sound copy is harmless
             uszkodzony = true;
-            if (!magazyn_.usun(sciezka, &blad_zapisu)) {
-                blad(blad_zapisu);
+            if (auto usuniety = magazyn_.usun(sciezka); !usuniety) {
+                blad(usuniety.blad());
                 return std::nullopt;
             }
         }
         if (!jest) {
             auto z = pakowacz.spakuj(dane);
             if (z) k.spakowane = static_cast<std::int64_t>(z->size());
-            if (!magazyn_.zapisz(sciezkaKawalka(k), z ? *z : dane, &blad_zapisu)) {
-                blad(blad_zapisu);
+            if (auto zapis = magazyn_.zapisz(sciezkaKawalka(k), z ? *z : dane); !zapis) {
+                blad(zapis.blad());
                 return std::nullopt;
             }
             std::lock_guard b(zamek_);
@@ -290,50 +270,47 @@ void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
     }
 }
 
-// Checks what can be checked before anything is written; the error text, or empty.
-std::string sprawdzUstawienia(const UstawieniaWydania& u) {
-    if (u.numer < 1) return "the release number must be at least 1";
+// Checks what can be checked before anything is written.
+WynikKroku<> sprawdzUstawienia(const UstawieniaWydania& u) {
+    if (u.numer < 1) return Porazka{std::string("the release number must be at least 1")};
     if (u.poziom < 1 || u.poziom > ZSTD_maxCLevel())
-        return "the zstd level must be from 1 to " + std::to_string(ZSTD_maxCLevel());
-    if (u.magazyn.empty()) return "no store folder given";
+        return Porazka{"the zstd level must be from 1 to " + std::to_string(ZSTD_maxCLevel())};
+    if (u.magazyn.empty()) return Porazka{std::string("no store folder given")};
     for (const auto& a : u.adresy) {
-        std::string blad;
-        if (!adresDozwolony(a, &blad)) return blad;
+        if (auto dozwolony = adresDozwolony(a); !dozwolony) return dozwolony;
     }
     return {};
 }
 
 }  // namespace
 
-std::optional<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t numer,
-                                         const KluczPodpisu& klucz, const std::string& plikKlucza,
-                                         bool wymusNumer, bool wymusKlucz, std::string* blad) {
+WynikKroku<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t numer,
+                                      const KluczPodpisu& klucz, const std::string& plikKlucza,
+                                      bool wymusNumer, bool wymusKlucz) {
     std::string plik = magazyn + "/" + plikWydania;
     struct stat st;
-    if (::lstat(plik.c_str(), &st) != 0) return 0;
-    auto dane = czytajCaly(plik, najwiecejWydania, blad);
+    if (::lstat(plik.c_str(), &st) != 0) return std::int64_t{0};
+    auto dane = czytajCaly(plik, najwiecejWydania);
     std::optional<Wydanie> w;
     if (dane) w = czytajWydanie(*dane, klucz.publiczny());
     if (!w) {
-        if (wymusKlucz) return 0;
-        *blad = plik + ": the store holds a descriptor that is not a release signed with " +
-                plikKlucza + "; use --wymus-klucz to replace it";
-        return std::nullopt;
+        if (wymusKlucz) return std::int64_t{0};
+        return Porazka{plik + ": the store holds a descriptor that is not a release signed with " +
+                       plikKlucza + "; use --wymus-klucz to replace it"};
     }
     if (w->numer >= numer && !wymusNumer) {
-        *blad = plik + ": the store already publishes release " + std::to_string(w->numer) +
-                "; the new number must be higher (--wymus-numer publishes " +
-                std::to_string(numer) + " anyway)";
-        return std::nullopt;
+        return Porazka{plik + ": the store already publishes release " + std::to_string(w->numer) +
+                       "; the new number must be higher (--wymus-numer publishes " +
+                       std::to_string(numer) + " anyway)"};
     }
     return w->numer;
 }
 
 namespace {
 
-std::optional<std::int64_t> sprawdzNumer(const Magazyn& m, const UstawieniaWydania& u,
-                                         const KluczPodpisu& klucz, std::string* blad) {
-    return sprawdzNumer(m.folder(), u.numer, klucz, u.klucz, u.wymusNumer, u.wymusKlucz, blad);
+WynikKroku<std::int64_t> sprawdzNumer(const Magazyn& m, const UstawieniaWydania& u,
+                                      const KluczPodpisu& klucz) {
+    return sprawdzNumer(m.folder(), u.numer, klucz, u.klucz, u.wymusNumer, u.wymusKlucz);
 }
 
 // The real path of `sciezka`, or of its nearest existing ancestor followed by the rest.
@@ -370,39 +347,34 @@ struct Wejscie {
     std::string program;  // the start program's bytes, moved out when they are queued
     std::string gra;      // the game folder, without trailing "/"
     std::vector<PlikGry> pliki;
+    std::int64_t poprzedniNumer = 0;  // the number the store announces now
 };
 
 // Reads and checks, in this order, the settings, the key, the start program, every path of the
-// game folder, where the store lies, and the number the store announces (kept in
-// `wynik.poprzedniNumer`). Nothing with `wynik.blad` set at the first problem.
-std::optional<Wejscie> wczytajWejscie(const UstawieniaWydania& u, const Magazyn& magazyn,
-                                      WynikWydania& wynik) {
-    if (auto b = sprawdzUstawienia(u); !b.empty()) {
-        wynik.blad = b;
-        return std::nullopt;
+// game folder, where the store lies, and the number the store announces. The message of the
+// first problem otherwise.
+WynikKroku<Wejscie> wczytajWejscie(const UstawieniaWydania& u, const Magazyn& magazyn) {
+    if (auto ustawienia = sprawdzUstawienia(u); !ustawienia) return Porazka{ustawienia.blad()};
+    auto klucz = KluczPodpisu::wczytaj(u.klucz);
+    if (!klucz) return Porazka{klucz.blad()};
+    auto program = czytajCaly(u.program, najwiecejProgramu);
+    if (!program) return Porazka{program.blad()};
+    if (program->empty()) return Porazka{u.program + ": the start program is empty"};
+    if (u.tylkoProgramStartowy) {
+        if (auto startowy = programStartowy(u.program, *program); !startowy)
+            return Porazka{startowy.blad()};
     }
-    auto klucz = KluczPodpisu::wczytaj(u.klucz, &wynik.blad);
-    if (!klucz) return std::nullopt;
-    auto program = czytajCaly(u.program, najwiecejProgramu, &wynik.blad);
-    if (!program) return std::nullopt;
-    if (program->empty()) {
-        wynik.blad = u.program + ": the start program is empty";
-        return std::nullopt;
-    }
-    if (u.tylkoProgramStartowy && !programStartowy(u.program, *program, &wynik.blad))
-        return std::nullopt;
     std::string gra = u.gra;
     while (gra.size() > 1 && gra.back() == '/') gra.pop_back();
-    auto pliki = zbierzPliki(gra, &wynik.blad);
-    if (!pliki) return std::nullopt;
+    auto pliki = zbierzPliki(gra);
+    if (!pliki) return Porazka{pliki.blad()};
     if (magazynWGrze(gra, u.magazyn)) {
-        wynik.blad = u.magazyn + ": the store folder must not lie inside the game folder " + gra;
-        return std::nullopt;
+        return Porazka{u.magazyn + ": the store folder must not lie inside the game folder " + gra};
     }
-    auto poprzedni = sprawdzNumer(magazyn, u, *klucz, &wynik.blad);
-    if (!poprzedni) return std::nullopt;
-    wynik.poprzedniNumer = *poprzedni;
-    return Wejscie{std::move(*klucz), std::move(*program), std::move(gra), std::move(*pliki)};
+    auto poprzedni = sprawdzNumer(magazyn, u, *klucz);
+    if (!poprzedni) return Porazka{poprzedni.blad()};
+    return Wejscie{std::move(*klucz), std::move(*program), std::move(gra), std::move(*pliki),
+                   *poprzedni};
 }
 
 // The chunk objects of a run once they are all in the store.
@@ -417,10 +389,10 @@ struct Umieszczone {
 
 // Cuts every game file into chunks, and packs and stores each chunk that the store lacks, the
 // start program as one more chunk: `u.watki` packing threads fed by a few reading threads
-// through a short queue. Nothing with `blad` set at the first error; every thread has ended by
+// through a short queue. The message of the first error otherwise; every thread has ended by
 // then. The start program's bytes are moved out of `wejscie`.
-std::optional<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magazyn,
-                                         Wejscie& wejscie, std::string* blad) {
+WynikKroku<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magazyn,
+                                      Wejscie& wejscie) {
     const auto& pliki = wejscie.pliki;
     std::int64_t bajty = 0;
     for (const auto& p : pliki) bajty += p.ile;
@@ -446,10 +418,7 @@ std::optional<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& ma
         czytajaceWatki.dolacz();
         kolejka.zamknij();
     }
-    if (auto b = przebieg.blad(); !b.empty()) {
-        *blad = b;
-        return std::nullopt;
-    }
+    if (auto b = przebieg.blad(); !b.empty()) return Porazka{b};
     wynik.obiekty = przebieg.obiekty();
     wynik.noweObiekty = przebieg.noweObiekty();
     wynik.noweBajty = przebieg.noweBajty();
@@ -458,10 +427,9 @@ std::optional<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& ma
 }
 
 // The manifest text of the files `pliki` with their chunks `wyniki`; its counts go to `wynik`.
-// Nothing with `wynik.blad` set when it is longer than a reader accepts or does not read back
-// exactly as written.
-std::optional<std::string> ulozSpis(const std::vector<PlikGry>& pliki,
-                                    const std::vector<WynikPliku>& wyniki, WynikWydania& wynik) {
+// The message when it is longer than a reader accepts or does not read back exactly as written.
+WynikKroku<std::string> ulozSpis(const std::vector<PlikGry>& pliki,
+                                 const std::vector<WynikPliku>& wyniki, WynikWydania& wynik) {
     Spis spis;
     for (std::size_t i = 0; i < pliki.size(); ++i) {
         Plik& p = spis[pliki[i].sciezka];
@@ -474,41 +442,36 @@ std::optional<std::string> ulozSpis(const std::vector<PlikGry>& pliki,
     wynik.pliki = static_cast<std::int64_t>(spis.size());
     std::string tekst = tekstSpisu(spis);
     if (static_cast<std::int64_t>(tekst.size()) > najwiecejSpisu) {
-        wynik.blad = "the manifest would have " + std::to_string(tekst.size()) +
-                     " bytes, more than the " + std::to_string(najwiecejSpisu) +
-                     " a reader accepts: too many files or chunks";
-        return std::nullopt;
+        return Porazka{"the manifest would have " + std::to_string(tekst.size()) +
+                       " bytes, more than the " + std::to_string(najwiecejSpisu) +
+                       " a reader accepts: too many files or chunks"};
     }
     // The manifest must read back exactly as written before a release names it.
     if (auto z = czytajSpis(tekst); !z || *z != spis) {
-        wynik.blad = "the manifest does not read back as written";
-        return std::nullopt;
+        return Porazka{std::string("the manifest does not read back as written")};
     }
     return tekst;
 }
 
 // Names the manifest `tekst` in `w` (digest, length, packed length at level `poziom`), stores
 // it unless the store holds it already with bytes that check out (a new or rewritten object is
-// counted in `umieszczone`), then flushes the folders written to. False with `blad` set on a
-// failure.
-bool zapiszSpis(Magazyn& magazyn, const std::string& tekst, int poziom, Wydanie& w,
-                Umieszczone& umieszczone, std::string* blad) {
+// counted in `umieszczone`), then flushes the folders written to.
+WynikKroku<> zapiszSpis(Magazyn& magazyn, const std::string& tekst, int poziom, Wydanie& w,
+                        Umieszczone& umieszczone) {
     w.spis = skrotDanych(std::string_view(tekst));
     w.spisIle = static_cast<std::int64_t>(tekst.size());
     Pakowacz pakowacz(poziom);
     auto z = pakowacz.spakuj(tekst);
     if (z) w.spisSpakowany = static_cast<std::int64_t>(z->size());
     std::string sciezka = sciezkaSpisu(w.spis, z ? w.spisSpakowany : 0);
-    std::string zly;
     bool jest = magazyn.rozmiar(sciezka).has_value();
-    if (!jest ||
-        !czytajObiekt(magazyn.folder(), sciezka, w.spisIle, w.spisSpakowany, w.spis, &zly)) {
-        if (!magazyn.zapisz(sciezka, z ? *z : tekst, blad)) return false;
+    if (!jest || !czytajObiekt(magazyn.folder(), sciezka, w.spisIle, w.spisSpakowany, w.spis)) {
+        if (auto zapis = magazyn.zapisz(sciezka, z ? *z : tekst); !zapis) return zapis;
         ++umieszczone.noweObiekty;
         if (jest) ++umieszczone.uszkodzone;
         umieszczone.noweBajty += z ? w.spisSpakowany : w.spisIle;
     }
-    return magazyn.utrwalFoldery(blad);
+    return magazyn.utrwalFoldery();
 }
 
 // The host of the URL `adres`, or nothing when libcurl does not read it as a URL.
@@ -525,28 +488,26 @@ std::optional<std::string> hostAdresu(const std::string& adres) {
 
 }  // namespace
 
-std::optional<std::string> ogloszWydanie(Magazyn& magazyn, const Wydanie& w,
-                                         const KluczPodpisu& klucz, const std::string& plikKlucza,
-                                         std::string* blad) {
+WynikKroku<std::string> ogloszWydanie(Magazyn& magazyn, const Wydanie& w, const KluczPodpisu& klucz,
+                                      const std::string& plikKlucza) {
     std::string opis = tekstWydania(w, klucz);
     auto odczytane = czytajWydanie(opis, klucz.publiczny());
     if (opis.empty() || !odczytane || *odczytane != w) {
-        *blad = plikKlucza + ": the signed descriptor does not verify";
-        return std::nullopt;
+        return Porazka{plikKlucza + ": the signed descriptor does not verify"};
     }
-    if (!magazyn.zapisz(plikKluczaHistorii, klucz.publicznyHex() + "\n", blad) ||
-        !magazyn.zapisz(sciezkaHistorii(w.numer), opis, blad) || !magazyn.utrwalFoldery(blad) ||
-        !magazyn.zapisz(plikWydania, opis, blad) || !magazyn.utrwalFoldery(blad))
-        return std::nullopt;
+    // The history first, then the descriptor in place, each flushed before the next.
+    WynikKroku<> zapis = magazyn.zapisz(plikKluczaHistorii, klucz.publicznyHex() + "\n");
+    if (zapis) zapis = magazyn.zapisz(sciezkaHistorii(w.numer), opis);
+    if (zapis) zapis = magazyn.utrwalFoldery();
+    if (zapis) zapis = magazyn.zapisz(plikWydania, opis);
+    if (zapis) zapis = magazyn.utrwalFoldery();
+    if (!zapis) return Porazka{zapis.blad()};
     return opis;
 }
 
-bool adresDozwolony(const std::string& adres, std::string* blad) {
-    std::string bezBledu;
-    if (!blad) blad = &bezBledu;
-    auto zly = [&](const char* dlaczego) {
-        *blad = "address \"" + adres + "\": " + dlaczego;
-        return false;
+WynikKroku<> adresDozwolony(const std::string& adres) {
+    auto zly = [&](const char* dlaczego) -> WynikKroku<> {
+        return Porazka{"address \"" + adres + "\": " + dlaczego};
     };
     std::string_view a = adres;
     std::size_t reszta;
@@ -567,33 +528,41 @@ bool adresDozwolony(const std::string& adres, std::string* blad) {
             "plain http reaches only a local host (loopback, localhost, a name without a dot or "
             "ending in .local); clients refuse it (\"zwykłe http tylko do adresów lokalnych\"): "
             "use https://");
-    return true;
+    return {};
 }
 
 WynikWydania wydaj(const UstawieniaWydania& u) {
     WynikWydania wynik;
     Magazyn magazyn(u.magazyn);
-    auto wejscie = wczytajWejscie(u, magazyn, wynik);
-    if (!wejscie) return wynik;
+    auto nieudane = [&wynik](const std::string& blad) {
+        wynik.blad = blad;
+        return wynik;
+    };
+    auto wejscie = wczytajWejscie(u, magazyn);
+    if (!wejscie) return nieudane(wejscie.blad());
+    wynik.poprzedniNumer = wejscie->poprzedniNumer;
     // One publisher at a time: the number is checked again now that the lock is held.
-    auto blokada = zablokujMagazyn(magazyn.folder(), &wynik.blad, u.czekaNaBlokade);
-    if (!blokada || !sprawdzNumer(magazyn, u, wejscie->klucz, &wynik.blad)) return wynik;
-    auto umieszczone = potnijIUmiesc(u, magazyn, *wejscie, &wynik.blad);
-    if (!umieszczone) return wynik;
+    auto blokada = zablokujMagazyn(magazyn.folder(), u.czekaNaBlokade);
+    if (!blokada) return nieudane(blokada.blad());
+    if (auto numer = sprawdzNumer(magazyn, u, wejscie->klucz); !numer)
+        return nieudane(numer.blad());
+    auto umieszczone = potnijIUmiesc(u, magazyn, *wejscie);
+    if (!umieszczone) return nieudane(umieszczone.blad());
     auto spis = ulozSpis(wejscie->pliki, umieszczone->pliki, wynik);
-    if (!spis) return wynik;
+    if (!spis) return nieudane(spis.blad());
 
     Wydanie w;
     w.numer = u.numer;
     w.launcher = umieszczone->program;
     w.adresy = u.adresy;
-    if (!zapiszSpis(magazyn, *spis, u.poziom, w, *umieszczone, &wynik.blad)) return wynik;
+    if (auto zapis = zapiszSpis(magazyn, *spis, u.poziom, w, *umieszczone); !zapis)
+        return nieudane(zapis.blad());
     // Last check of the number, right before the descriptor goes into place.
-    auto poprzedni = sprawdzNumer(magazyn, u, wejscie->klucz, &wynik.blad);
-    if (!poprzedni) return wynik;
+    auto poprzedni = sprawdzNumer(magazyn, u, wejscie->klucz);
+    if (!poprzedni) return nieudane(poprzedni.blad());
     wynik.poprzedniNumer = *poprzedni;
-    auto opis = ogloszWydanie(magazyn, w, wejscie->klucz, u.klucz, &wynik.blad);
-    if (!opis) return wynik;
+    auto opis = ogloszWydanie(magazyn, w, wejscie->klucz, u.klucz);
+    if (!opis) return nieudane(opis.blad());
 
     wynik.wydanie = w;
     wynik.tekstWydania = std::move(*opis);

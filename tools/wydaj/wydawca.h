@@ -97,21 +97,20 @@ WynikWydania wydaj(const UstawieniaWydania& u);
 
 // True when `adres` can stand as a base address in a descriptor and a client fetches from it:
 // "https://", or "http://" to a local host only (as the network client allows), a host, a valid
-// URL, ending in "/", no white space or control character. `blad` (may be null) says why not.
-bool adresDozwolony(const std::string& adres, std::string* blad);
+// URL, ending in "/", no white space or control character. Else the message says why not.
+WynikKroku<> adresDozwolony(const std::string& adres);
 
-// The number the store folder `magazyn` announces now, 0 when it has no descriptor. Nothing with
-// `blad` set when its descriptor is not one `klucz` (read from `plikKlucza`) signed, unless
-// `wymusKlucz`, or when it is not lower than `numer`, unless `wymusNumer`.
-std::optional<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t numer,
-                                         const KluczPodpisu& klucz, const std::string& plikKlucza,
-                                         bool wymusNumer, bool wymusKlucz, std::string* blad);
+// The number the store folder `magazyn` announces now, 0 when it has no descriptor. The message
+// when its descriptor is not one `klucz` (read from `plikKlucza`) signed, unless `wymusKlucz`,
+// or when it is not lower than `numer`, unless `wymusNumer`.
+WynikKroku<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t numer,
+                                      const KluczPodpisu& klucz, const std::string& plikKlucza,
+                                      bool wymusNumer, bool wymusKlucz);
 
 // Signs `w` with `klucz` (read from the file `plikKlucza`), checks that the text reads back as
 // `w`, keeps it in the history and writes it, last of all, as the store's descriptor, with the
-// folders flushed. The caller holds the store's lock. The text, or nothing with `blad` set.
-std::optional<std::string> ogloszWydanie(Magazyn& magazyn, const Wydanie& w,
-                                         const KluczPodpisu& klucz, const std::string& plikKlucza,
-                                         std::string* blad);
+// folders flushed. The caller holds the store's lock. The text, or the message.
+WynikKroku<std::string> ogloszWydanie(Magazyn& magazyn, const Wydanie& w, const KluczPodpisu& klucz,
+                                      const std::string& plikKlucza);
 
 }  // namespace zimbrel

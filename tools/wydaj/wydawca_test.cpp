@@ -252,8 +252,7 @@ TEST(WydawcaTest, TheNumberMustRiseUnlessForced) {
     EXPECT_EQ(czytajWydanie(*s.obiekt("wydanie-mac.txt"), s.klucz->publiczny())->numer, 3);
 
     // A store announced with another key is not taken over by mistake.
-    std::string blad;
-    ASSERT_TRUE(KluczPodpisu::utworz(s.f / "inny.pem", &blad));
+    ASSERT_TRUE(KluczPodpisu::utworz(s.f / "inny.pem"));
     u = s.ustawienia(9);
     u.klucz = s.f / "inny.pem";
     w = wydaj(u);
