@@ -29,30 +29,30 @@ class [[nodiscard]] Wynik {
     explicit operator bool() const { return v_.index() == 0; }
     bool has_value() const { return v_.index() == 0; }
 
-    // The value; only on success.
-    T& operator*() & { return std::get<0>(v_); }
-    const T& operator*() const& { return std::get<0>(v_); }
-    T&& operator*() && { return std::get<0>(std::move(v_)); }
-    T* operator->() { return &std::get<0>(v_); }
-    const T* operator->() const { return &std::get<0>(v_); }
+    // The value; only on success (as with std::optional, nothing checks it).
+    T& operator*() & { return *std::get_if<0>(&v_); }
+    const T& operator*() const& { return *std::get_if<0>(&v_); }
+    T&& operator*() && { return std::move(*std::get_if<0>(&v_)); }
+    T* operator->() { return std::get_if<0>(&v_); }
+    const T* operator->() const { return std::get_if<0>(&v_); }
 
     // The error; only on failure.
-    const E& blad() const { return std::get<1>(v_); }
+    const E& blad() const { return *std::get_if<1>(&v_); }
 
     // The value on success, else `inna`.
-    T value_or(T inna) const& { return has_value() ? std::get<0>(v_) : std::move(inna); }
-    T value_or(T inna) && { return has_value() ? std::get<0>(std::move(v_)) : std::move(inna); }
+    T value_or(T inna) const& { return has_value() ? **this : std::move(inna); }
+    T value_or(T inna) && { return has_value() ? std::move(**this) : std::move(inna); }
 
     // Equal to a value when it holds one that compares equal.
     template <class U>
     friend bool operator==(const Wynik& w, const U& u) requires(!std::is_same_v<U, Wynik>) {
-        return w.has_value() && std::get<0>(w.v_) == u;
+        return w.has_value() && *w == u;
     }
 
     // The value as an optional, dropping the error.
     std::optional<T> wartosc() && {
         if (!has_value()) return std::nullopt;
-        return std::get<0>(std::move(v_));
+        return std::move(**this);
     }
 
   private:
