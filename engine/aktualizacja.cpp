@@ -29,14 +29,23 @@ constexpr std::int64_t limitWydania = najwiecejWydania;
 constexpr std::int64_t przebiegowWydania = 2;
 constexpr std::int64_t przebiegowSpisu = 4;
 
-// The signed release descriptor, when one with a number of at least 1 was fetched.
-std::optional<Wydanie> pobierzWydanie(Siec& siec) {
-    std::optional<Wydanie> wydanie;
-    if (auto dane = siec.pobierz(plikWydania, limitWydania, przebiegowWydania)) {
-        wydanie = czytajWydanie(*dane);
+// The signed release descriptor with a number of at least 1 that `przyjete` takes. A body that
+// does not verify, or names a release it refuses, counts as damaged from the address that gave
+// it, so the next address is asked (a captive portal or a stale edge before a sound mirror);
+// once every address gave such a body, the last refused release that verified, else nothing.
+std::optional<Wydanie> pobierzWydanie(Siec& siec,
+                                      const std::function<bool(std::int64_t)>& przyjete) {
+    std::optional<Wydanie> starsze;
+    for (int proba = 0, prob = probNaAdres(siec); proba < prob; ++proba) {
+        std::int64_t skad = 0;
+        auto dane = siec.pobierz(plikWydania, limitWydania, przebiegowWydania, skad);
+        if (!dane) break;
+        auto wydanie = czytajWydanie(*dane);
+        if (wydanie && wydanie->numer >= 1 && przyjete(wydanie->numer)) return wydanie;
+        if (wydanie && wydanie->numer >= 1) starsze = std::move(wydanie);
+        siec.uszkodzony(skad);
     }
-    if (wydanie && wydanie->numer < 1) wydanie.reset();
-    return wydanie;
+    return starsze;
 }
 
 // The running start program's executable, as the settings give it or the system says.
@@ -85,8 +94,21 @@ Stan Aktualizacja::aktualizuj(bool napraw, bool bezProgramu, Postep& postep) {
     // A folder whose lock file cannot be had (read-only) is updated unlocked: nothing there
     // can be written by another run either.
     utworzFoldery(folderNadrzedny(blokada));
-    auto zamek = platforma::Blokada::zajmij(blokada, [this] { return siec.stop(); });
+    auto zamek = platforma::Blokada::zajmij(
+        blokada, {[this] { return siec.stop(); },
+                  [](std::optional<std::int32_t> kto) {
+                      loguj("czekam na blokadę .blokada" +
+                            (kto ? ", trzyma ją proces " + std::to_string(*kto) : std::string()));
+                  }});
     if (!zamek && siec.stop()) return Stan::brakSieci;
+    if (zamek && zamek->zastapil()) loguj(tekstUsunietego(".blokada"));
+    // A state file that is no regular file reads as absent; it gives way before the run writes.
+    for (const auto& [sciezka, nazwa] : {std::pair{gra + ".spis", ".spis"},
+                                         {gra + ".stan", ".stan"},
+                                         {wydania, ".wydanie"},
+                                         {program, "program"}}) {
+        if (usunNieZwykly(sciezka)) loguj(tekstUsunietego(nazwa));
+    }
     if (znakStanu(gra) != znak_) {
         znak_ = znakStanu(gra);
         zainstalowane_ = wczytajZainstalowane(gra);
@@ -101,15 +123,24 @@ Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
     // or a repair runs without network.
     Przebieg przebieg;
     Cel& cel = przebieg.cel;
-    std::optional<Wydanie> wydanie = pobierzWydanie(siec);
     const std::int64_t najwyzsze = std::max(numer(), wczytajNajwyzsze(wydania));
+    // Older is below the highest number ever accepted; the installed release itself is not
+    // older, even below it, since taking it changes no game file.
+    const auto przyjete = [&](std::int64_t n) {
+        return n >= najwyzsze || (numer() > 0 && n == numer());
+    };
+    std::optional<Wydanie> wydanie = pobierzWydanie(siec, przyjete);
+    // The installed release's number: the state's, else the highest ever accepted.
+    const std::int64_t zainstalowany = numer() > 0 ? numer() : najwyzsze;
     if (!wydanie) {
         if (!napraw || spis().empty()) return bezSieci();
-        cel = celZainstalowany();
-    } else if (wydanie->numer < najwyzsze) {
+        cel = celZainstalowany(zainstalowany);
+    } else if (!przyjete(wydanie->numer)) {
         loguj("serwer podał starsze wydanie " + std::to_string(wydanie->numer) + ", zostaje " +
-              std::to_string(numer() > 0 ? numer() : najwyzsze));
-        cel = celZainstalowany();
+              std::to_string(zainstalowany));
+        // Nothing installed to keep: nothing can be installed either.
+        if (spis().empty()) return Stan::brakSieci;
+        cel = celZainstalowany(zainstalowany);
     } else {
         cel = celWydania(*wydanie);
         if (!bezProgramu &&
@@ -199,8 +230,8 @@ Stan Aktualizacja::bezSieci() const {
     return sladyZgodne() ? Stan::brakSieciAleMozna : Stan::brakSieci;
 }
 
-Cel Aktualizacja::celZainstalowany() const {
-    return Cel{numer(), skrotSpisu(), 0, 0, adresy_, false};
+Cel Aktualizacja::celZainstalowany(std::int64_t numerCelu) const {
+    return Cel{numerCelu, skrotSpisu(), 0, 0, adresy_, false};
 }
 
 bool Aktualizacja::sladyZgodne() const {

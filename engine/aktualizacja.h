@@ -87,8 +87,8 @@ class Aktualizacja {
     // The end of a run that cannot reach the server: brakSieciAleMozna when an installed
     // release passes the quick check, else brakSieci.
     Stan bezSieci() const;
-    // The installed release as the target.
-    Cel celZainstalowany() const;
+    // The installed release as the target, under the number `numerCelu`.
+    Cel celZainstalowany(std::int64_t numerCelu) const;
     // Planning and verification, then rebuild, commit and the state save, for the chosen target.
     Stan planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep& postep);
 

@@ -28,7 +28,7 @@ ZnakStanu::Wersja wersja(const std::string& sciezka) {
 
 Zainstalowane wczytajZainstalowane(const std::string& gra) {
     Zainstalowane z;
-    auto tekst = czytajCalyPlik(gra + ".spis");
+    auto tekst = czytajPlikStanu(gra + ".spis");
     if (!tekst) return z;
     // The parse is most of the work; the digest and ".stan" need only the bytes.
     std::optional<Spis> mapa;
@@ -39,7 +39,7 @@ Zainstalowane wczytajZainstalowane(const std::string& gra) {
             mapa = czytajSpis(*tekst);
         } else {
             skrot = skrotDanych(*tekst);
-            stan = czytajCalyPlik(gra + ".stan").wartosc();
+            stan = czytajPlikStanu(gra + ".stan").wartosc();
         }
     });
     if (!mapa) return z;
@@ -85,7 +85,7 @@ ZnakStanu znakStanu(const std::string& gra) {
 }
 
 std::int64_t wczytajNajwyzsze(const std::string& plik) {
-    auto tekst = czytajCalyPlik(plik, 64);
+    auto tekst = czytajPlikStanu(plik, 64);
     std::int64_t numer = 0;
     if (!tekst ||
         std::from_chars(tekst->data(), tekst->data() + tekst->size(), numer).ec != std::errc()) {

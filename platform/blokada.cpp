@@ -1,27 +1,32 @@
 #include "platform/blokada.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 
 #include <cerrno>
-#include <chrono>
 #include <thread>
+
+#include "platform/plik_blokady.h"
 
 namespace zimbrel::platforma {
 
-std::optional<Blokada> Blokada::zajmij(const std::string& sciezka,
-                                       const std::function<bool()>& stop) {
-    Deskryptor plik(::open(sciezka.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-    // A lock file that exists on a read-only volume locks as well.
-    if (!plik.otwarty())
-        plik = Deskryptor(::open(sciezka.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!plik.otwarty()) return std::nullopt;
-    while (::flock(plik.fd(), LOCK_EX | LOCK_NB) != 0) {
+std::optional<Blokada> Blokada::zajmij(const std::string& sciezka, const Czekanie& czekanie) {
+    PlikBlokady p = otworzPlikBlokady(sciezka, 0644);
+    if (!p.plik.otwarty()) return std::nullopt;
+    const auto poczatek = std::chrono::steady_clock::now();
+    bool powiedziane = false;
+    while (::flock(p.plik.fd(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) return std::nullopt;
-        if (stop && stop()) return std::nullopt;
+        if (czekanie.stop && czekanie.stop()) return std::nullopt;
+        if (!powiedziane && czekanie.trwa &&
+            std::chrono::steady_clock::now() - poczatek >= czekanie.poIlu) {
+            powiedziane = true;
+            czekanie.trwa(czytajWlasciciela(p.plik.fd()));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    return Blokada(std::move(plik));
+    // The lock holds even when its file cannot name the holder (a read-only volume).
+    zapiszWlasciciela(p.plik.fd());
+    return Blokada(std::move(p.plik), p.zastapiony);
 }
 
 }  // namespace zimbrel::platforma

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "tests/wspolne/folder_tymczasowy.h"
+#include "tests/wspolne/pliki.h"
 
 namespace zimbrel::platforma {
 namespace {
@@ -15,7 +24,7 @@ namespace {
 TEST(BlokadaTest, OneOwnerAtATime) {
     testy::FolderTymczasowy folder;
     std::string plik = folder / ".blokada";
-    auto pierwsza = Blokada::zajmij(plik, {});
+    auto pierwsza = Blokada::zajmij(plik);
     ASSERT_TRUE(pierwsza);
 
     int pytan = 0;
@@ -24,7 +33,7 @@ TEST(BlokadaTest, OneOwnerAtATime) {
 
     std::atomic<bool> wolna{false};
     auto druga = std::async(std::launch::async, [&] {
-        auto b = Blokada::zajmij(plik, {});
+        auto b = Blokada::zajmij(plik);
         return b.has_value() && wolna.load();
     });
     EXPECT_EQ(druga.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
@@ -32,7 +41,93 @@ TEST(BlokadaTest, OneOwnerAtATime) {
     pierwsza.reset();
     EXPECT_TRUE(druga.get());
 
-    EXPECT_FALSE(Blokada::zajmij(folder / "nie-ma/.blokada", {}));
+    EXPECT_FALSE(Blokada::zajmij(folder / "nie-ma/.blokada"));
+}
+
+// Plants at `sciezka` what the case names: a dangling link, a pipe, a folder with a file in it,
+// a socket, or a regular file.
+void postaw(const std::string& rodzaj, const std::string& sciezka) {
+    if (rodzaj == "link") {
+        ASSERT_EQ(::symlink("/nie-ma/nigdzie", sciezka.c_str()), 0);
+    } else if (rodzaj == "pipe") {
+        ASSERT_EQ(::mkfifo(sciezka.c_str(), 0644), 0);
+    } else if (rodzaj == "folder") {
+        std::filesystem::create_directories(sciezka + "/w/srodku");
+        testy::zapiszPlik(sciezka + "/w/plik", "x");
+    } else if (rodzaj == "socket") {
+        int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        ASSERT_LT(sciezka.size(), sizeof a.sun_path);
+        std::copy(sciezka.begin(), sciezka.end(), a.sun_path);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::close(s);
+    } else {
+        testy::zapiszPlik(sciezka, "7\n");
+    }
+}
+
+// Whatever stands at the lock path, the lock is taken at once on a regular file there that
+// names this process; only a regular file is kept.
+TEST(BlokadaTest, ANonRegularEntryGivesWayToTheLockFile) {
+    for (const std::string rodzaj : {"link", "pipe", "folder", "socket", "regular"}) {
+        testy::FolderTymczasowy folder;
+        std::string plik = folder / ".blokada";
+        postaw(rodzaj, plik);
+        const auto start = std::chrono::steady_clock::now();
+        auto b = Blokada::zajmij(plik);
+        ASSERT_TRUE(b) << rodzaj;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << rodzaj;
+        EXPECT_EQ(b->zastapil(), rodzaj != "regular") << rodzaj;
+        struct stat st {};
+        ASSERT_EQ(::lstat(plik.c_str(), &st), 0) << rodzaj;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << rodzaj;
+        EXPECT_EQ(testy::czytajPlik(plik), std::to_string(::getpid()) + "\n") << rodzaj;
+        EXPECT_FALSE(std::filesystem::exists("/nie-ma/nigdzie"));
+    }
+}
+
+// Many takers that all find a link at the path replace it once between them: never two holders
+// at a time.
+TEST(BlokadaTest, TakersThatFindALinkNeverHoldTheLockTogether) {
+    testy::FolderTymczasowy folder;
+    std::string plik = folder / ".blokada";
+    postaw("link", plik);
+    std::atomic<int> trzyma{0}, najwiecej{0}, zajete{0};
+    std::vector<std::thread> watki;
+    for (int i = 0; i < 8; ++i) {
+        watki.emplace_back([&] {
+            auto b = Blokada::zajmij(plik);
+            if (!b) return;
+            ++zajete;
+            int teraz = ++trzyma;
+            int bylo = najwiecej.load();
+            while (teraz > bylo && !najwiecej.compare_exchange_weak(bylo, teraz)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            --trzyma;
+        });
+    }
+    for (auto& w : watki) w.join();
+    EXPECT_EQ(zajete, 8);
+    EXPECT_EQ(najwiecej, 1);
+}
+
+// A wait that lasts says so once, naming the holder.
+TEST(BlokadaTest, ALongWaitIsToldOnceWithTheHoldersId) {
+    testy::FolderTymczasowy folder;
+    std::string plik = folder / ".blokada";
+    auto pierwsza = Blokada::zajmij(plik);
+    ASSERT_TRUE(pierwsza);
+    std::vector<std::optional<std::int32_t>> powiedziane;
+    int pytan = 0;
+    Czekanie c;
+    c.stop = [&] { return ++pytan == 6; };
+    c.trwa = [&](std::optional<std::int32_t> kto) { powiedziane.push_back(kto); };
+    c.poIlu = std::chrono::milliseconds(300);
+    EXPECT_FALSE(Blokada::zajmij(plik, c));
+    ASSERT_EQ(powiedziane.size(), 1u);
+    EXPECT_EQ(powiedziane[0], ::getpid());
 }
 
 }  // namespace

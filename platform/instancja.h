@@ -20,13 +20,17 @@ class Instancja {
         bezBlokady,  // the file could not be opened or locked: no claim either way
     };
 
-    // Takes the lock of `sciezka` (created 0600 when missing, never through a link) and writes
+    // Takes the lock of `sciezka` (created 0600 when missing, never through a link; whatever is
+    // not a regular file there is replaced by one, see otworzPlikBlokady) and writes
     // this process's id into it. Waits up to `czekaj` while another process holds it, asking
     // every 0.1 s. On `innaDziala`, `wlasciciel` is the id the file names, when it names one.
     Wynik zajmij(const std::string& sciezka, std::chrono::milliseconds czekaj);
 
     // The id of the process named by the lock file when it was last found held.
     std::optional<std::int32_t> wlasciciel() const { return wlasciciel_; }
+
+    // True when the last `zajmij` replaced a link, pipe, device, socket or folder at the path.
+    bool zastapil() const { return zastapil_; }
 
     // True while this process holds the lock.
     bool trzyma() const { return plik_.otwarty(); }
@@ -37,6 +41,7 @@ class Instancja {
   private:
     Deskryptor plik_;
     std::optional<std::int32_t> wlasciciel_;
+    bool zastapil_ = false;
 };
 
 }  // namespace zimbrel::platforma

@@ -40,7 +40,7 @@ TEST(InstancjaTest, OneHolderNamedInTheFile) {
     EXPECT_EQ(trzecia.get(), Instancja::Wynik::nasza);
 }
 
-// A file that names nobody, a folder that does not exist and a link in the lock's place.
+// A file that names nobody, a folder that does not exist, and a link in the lock's place.
 TEST(InstancjaTest, NoHolderNamedAndNoLock) {
     testy::FolderTymczasowy folder;
     const std::string plik = folder / ".instancja";
@@ -53,8 +53,12 @@ TEST(InstancjaTest, NoHolderNamedAndNoLock) {
     EXPECT_EQ(druga.wlasciciel(), std::nullopt);
 
     EXPECT_EQ(druga.zajmij(folder / "nie-ma/.instancja", 0ms), Instancja::Wynik::bezBlokady);
+    // A link in the lock's place gives way to a lock file of its own; what it named is kept.
     std::filesystem::create_symlink(plik, folder / "link");
-    EXPECT_EQ(druga.zajmij(folder / "link", 0ms), Instancja::Wynik::bezBlokady);
+    EXPECT_EQ(druga.zajmij(folder / "link", 0ms), Instancja::Wynik::nasza);
+    EXPECT_TRUE(druga.zastapil());
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "link"));
+    EXPECT_EQ(testy::czytajPlik(plik), "nic\n");
 }
 
 }  // namespace

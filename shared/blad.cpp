@@ -45,4 +45,8 @@ std::string tekstBledu(const Blad& b) {
     return tekst + ", błąd " + std::to_string(b.errnoBledu);
 }
 
+std::string tekstUsunietego(const std::string& nazwa) {
+    return "usunięto " + nazwa + ", nie był zwykłym plikiem";
+}
+
 }  // namespace zimbrel

@@ -42,4 +42,8 @@ Blad bladSystemu(Czynnosc co, std::string sciezka = {});
 // "usunąć" or "uruchomić" for the others.
 std::string tekstBledu(const Blad& b);
 
+// The log line for an entry at a state or lock path that was no regular file and was removed so
+// that a regular file can take its place: "usunięto " + name + ", nie był zwykłym plikiem".
+std::string tekstUsunietego(const std::string& nazwa);
+
 }  // namespace zimbrel

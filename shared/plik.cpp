@@ -36,8 +36,12 @@ std::string folderNadrzedny(const std::string& sciezka) {
     return ukosnik == std::string::npos ? std::string() : sciezka.substr(0, ukosnik);
 }
 
-Wynik<std::string> czytajCalyPlik(const std::string& sciezka, std::int64_t limit) {
-    Deskryptor plik(::open(sciezka.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+
+// The whole regular file at `sciezka`, opened with the extra flags `flagi`.
+Wynik<std::string> czytajCaly(const std::string& sciezka, std::int64_t limit, int flagi) {
+    Deskryptor plik(::open(sciezka.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flagi));
+    if (!plik.otwarty() && errno == ELOOP) return Blad{Czynnosc::nieZwykly, 0, sciezka};
     struct stat st;
     if (!plik.otwarty() || ::fstat(plik.fd(), &st) != 0)
         return bladSystemu(Czynnosc::otwarcie, sciezka);
@@ -52,6 +56,23 @@ Wynik<std::string> czytajCalyPlik(const std::string& sciezka, std::int64_t limit
         mam += static_cast<std::size_t>(n);
     }
     return dane;
+}
+
+}  // namespace
+
+Wynik<std::string> czytajCalyPlik(const std::string& sciezka, std::int64_t limit) {
+    return czytajCaly(sciezka, limit, 0);
+}
+
+Wynik<std::string> czytajPlikStanu(const std::string& sciezka, std::int64_t limit) {
+    return czytajCaly(sciezka, limit, O_NOFOLLOW);
+}
+
+bool usunNieZwykly(const std::string& sciezka) {
+    struct stat st;
+    if (::lstat(sciezka.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return false;
+    std::error_code e;
+    return std::filesystem::remove_all(sciezka, e) > 0 && !e;
 }
 
 Wynik<void> zapiszAtomowo(const std::string& sciezka, std::string_view dane, mode_t tryb) {

@@ -22,10 +22,20 @@ std::string folderNadrzedny(const std::string& sciezka);
 // No limit on the size of a file read whole.
 inline constexpr std::int64_t bezLimitu = std::numeric_limits<std::int64_t>::max();
 
-// The whole content of the regular file at `sciezka` when it holds at most `limit` bytes;
+// The whole content of the regular file at `sciezka` when it holds at most `limit` bytes (opened
+// without blocking, so a pipe there is nieZwykly rather than a wait for a writer);
 // otherwise the failure (otwarcie, nieZwykly, zaDuzy with the size and limit, or czytanie) on
 // `sciezka`.
 Wynik<std::string> czytajCalyPlik(const std::string& sciezka, std::int64_t limit = bezLimitu);
+
+// `czytajCalyPlik` for a state or lock file: never through a symbolic link (one at `sciezka` is
+// nieZwykly) and never blocking, so a pipe or a device there reads as nieZwykly at once.
+Wynik<std::string> czytajPlikStanu(const std::string& sciezka, std::int64_t limit = bezLimitu);
+
+// Removes whatever stands at `sciezka` when it is not a regular file (a link, which is not
+// followed, a pipe, a device, a socket, or a folder with all it holds). True when something was
+// removed; a regular file or nothing there gives false, as does a failed removal.
+bool usunNieZwykly(const std::string& sciezka);
 
 // Writes `dane` to a new temporary file beside `sciezka`, gives it the permission bits `tryb`,
 // flushes it and moves it over `sciezka` with one rename, so `sciezka` holds either its old
