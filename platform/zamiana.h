@@ -3,11 +3,18 @@
 
 #include <string>
 
+#include "shared/wynik.h"
+
 namespace zimbrel::platforma {
 
 // Exchanges the items at `a` and `b` atomically (renameat2 with RENAME_EXCHANGE): at every
 // moment each path names one of the two whole items. Both must exist on the same file system.
-// False when they do not, or the file system cannot exchange; nothing has changed then.
-bool zamienMiejscami(const std::string& a, const std::string& b);
+// On failure nothing has changed, and the error (podmiana of `b`) carries the errno: EINVAL,
+// ENOSYS or EOPNOTSUPP where the file system cannot exchange at all.
+Wynik<void> zamienMiejscami(const std::string& a, const std::string& b);
+
+// True when `blad` says the file system cannot exchange at all, rather than that this exchange
+// failed.
+bool zamianaNieobslugiwana(const Blad& blad);
 
 }  // namespace zimbrel::platforma

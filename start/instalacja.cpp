@@ -39,12 +39,25 @@ void kazdyElement(const std::string& korzen, const std::function<void(const std:
 
 // Moves `nowy` to `cel`; an existing `cel` trades places with `nowy` in one step, and the old
 // copy, now at `nowy`, is removed. `cel` always holds a whole bundle: a crash can only leave
-// the old copy at `nowy`, which the next installation clears first.
-bool polozNaMiejscu(const std::string& nowy, const std::string& cel) {
+// the old copy at `nowy`, which the next installation clears first. Where the file system
+// cannot exchange (a FUSE mount, NFS, exFAT) the old copy is moved aside to `stary` first: a
+// crash then leaves a whole bundle at `cel` or at `stary`, and the next installation clears
+// `stary`.
+bool polozNaMiejscu(const std::string& nowy, const std::string& cel, const std::string& stary) {
     std::error_code e;
     if (!fs::exists(fs::symlink_status(cel, e))) return ::rename(nowy.c_str(), cel.c_str()) == 0;
-    if (!platforma::zamienMiejscami(nowy, cel)) return false;
-    fs::remove_all(nowy, e);
+    auto zamiana = platforma::zamienMiejscami(nowy, cel);
+    if (zamiana) {
+        fs::remove_all(nowy, e);
+        return true;
+    }
+    if (!platforma::zamianaNieobslugiwana(zamiana.blad())) return false;
+    if (::rename(cel.c_str(), stary.c_str()) != 0) return false;
+    if (::rename(nowy.c_str(), cel.c_str()) != 0) {
+        ::rename(stary.c_str(), cel.c_str());
+        return false;
+    }
+    fs::remove_all(stary, e);
     return true;
 }
 
@@ -55,10 +68,14 @@ std::optional<std::string> kopiujDoAplikacji(
     const std::function<void(const std::string&)>& usunKwarantanne) {
     const std::string cel = aplikacje + "/Zimbrel.app";
     const std::string nowy = aplikacje + "/.Zimbrel-nowy.app";
+    const std::string stary = aplikacje + "/.Zimbrel-stary.app";
     std::error_code e;
     fs::create_directories(aplikacje, e);
     if (e || !fs::is_directory(aplikacje, e)) return std::nullopt;
     fs::remove_all(nowy, e);
+    // A bundle moved aside by an installation that ended there; the one at `cel`, if any, is
+    // whole.
+    if (fs::exists(fs::symlink_status(cel, e))) fs::remove_all(stary, e);
 
     bool ok = !pakiet.empty() && fs::exists(pakiet, e);
     if (ok) {
@@ -66,12 +83,13 @@ std::optional<std::string> kopiujDoAplikacji(
     }
     if (ok) {
         kazdyElement(nowy, usunKwarantanne);
-        ok = polozNaMiejscu(nowy, cel);
+        ok = polozNaMiejscu(nowy, cel, stary);
     }
     if (!ok) {
         fs::remove_all(nowy, e);
         return std::nullopt;
     }
+    fs::remove_all(stary, e);
     return cel;
 }
 

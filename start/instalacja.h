@@ -21,8 +21,10 @@ std::string folderAplikacji(const std::optional<std::string>& cel,
 // Copies the bundle at `pakiet` to `aplikacje` + "/.Zimbrel-nowy.app" with its items'
 // permission bits, times and attributes, calls `usunKwarantanne` on the copy and on every item
 // inside it, then puts it at `aplikacje` + "/Zimbrel.app": an existing copy is exchanged with
-// it in one step and then removed, so that path always holds a whole bundle. Returns that path, or
-// nothing on a failure, after which the temporary copy is gone and an existing copy is untouched.
+// it in one step and then removed, so that path always holds a whole bundle (where the file system
+// cannot exchange, the old copy is moved aside to ".Zimbrel-stary.app" first and removed after).
+// Returns that path, or nothing on a failure, after which the temporary copy is gone and an
+// existing copy is untouched.
 std::optional<std::string> kopiujDoAplikacji(
     const std::string& pakiet, const std::string& aplikacje,
     const std::function<void(const std::string&)>& usunKwarantanne);

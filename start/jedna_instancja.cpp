@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "platform/okna.h"
+#include "shared/blad.h"
+#include "shared/log.h"
 
 namespace zimbrel {
 
@@ -17,18 +19,23 @@ bool zajmijFolderDanych(const Ustawienia& u, platforma::Instancja& instancja) {
     std::error_code blad;
     std::filesystem::create_directories(u.folder, blad);
     const bool czekaj = u.flaga("--po-wymianie") || u.flaga("--z-gry");
-    if (instancja.zajmij(plikInstancji(u), czekaj ? 5s : 0ms) !=
-        platforma::Instancja::Wynik::innaDziala) {
-        return true;
-    }
+    const auto wynik = instancja.zajmij(plikInstancji(u), czekaj ? 5s : 0ms);
+    if (instancja.zastapil()) loguj(tekstUsunietego(".instancja"));
+    if (wynik != platforma::Instancja::Wynik::innaDziala) return true;
+    const auto pid = instancja.wlasciciel();
+    const std::string kto = pid ? "proces " + std::to_string(*pid) : "inny proces";
+    loguj("program startowy już działa (" + kto + "), pokazuję jego okno");
     // The other instance may not have shown its window yet (a double click): look for it a
     // little while.
-    if (auto pid = instancja.wlasciciel()) {
+    bool pokazane = false;
+    if (pid) {
         const auto koniec = std::chrono::steady_clock::now() + 3s;
-        while (!platforma::wysunOknaProcesu(*pid) && std::chrono::steady_clock::now() < koniec) {
+        while (!(pokazane = platforma::wysunOknaProcesu(*pid)) &&
+               std::chrono::steady_clock::now() < koniec) {
             std::this_thread::sleep_for(100ms);
         }
     }
+    if (!pokazane) loguj(kto + " nie odpowiada: jego okna nie da się pokazać");
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/proces.h"
+#include "shared/log.h"
 #include "start/jedna_instancja.h"
 #include "start/program.h"
 #include "start/ustawienia.h"
@@ -33,10 +34,15 @@ int main(int argc, char** argv) {
                          platforma::srodowiskoProcesu(), platforma::katalogDomowy(),
                          platforma::pakietZeSciezki(platforma::sciezkaProgramu()),
                          katalogRoboczy());
+    // Early, so that a start that takes over or ends before its window says why.
+    ustawSciezkeLogu(u.folder + "/zimbrel-start.log");
     wykonajProgram(u);
     // Another start program on this data folder is brought forward; this start ends there.
     platforma::Instancja instancja;
-    if (!zajmijFolderDanych(u, instancja)) return 0;
+    if (!zajmijFolderDanych(u, instancja)) {
+        usunWlasnyZnacznik(u);
+        return 0;
+    }
 
     std::vector<std::string> jezyki;
     for (const QString& j : QLocale::system().uiLanguages()) jezyki.push_back(j.toStdString());

@@ -8,15 +8,27 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "shared/blad.h"
+#include "shared/log.h"
 #include "shared/plik.h"
 
 namespace zimbrel {
 namespace {
 
+// Removes the entry at `sciezka`, named `nazwa` in the log line written when it was no regular
+// file.
+void usun(const std::string& sciezka, const std::string& nazwa) {
+    if (usunNieZwykly(sciezka)) {
+        loguj(tekstUsunietego(nazwa));
+    } else {
+        ::unlink(sciezka.c_str());
+    }
+}
+
 // Removes `program` and the marker; this start then runs the bundle's own code.
 void wycofaj(const std::string& program, const std::string& znacznik) {
-    ::unlink(program.c_str());
-    ::unlink(znacznik.c_str());
+    usun(program, "program");
+    usun(znacznik, "program-start");
 }
 
 }  // namespace
@@ -52,7 +64,7 @@ void wykonajProgram(const Ustawienia& u) {
     const std::string program = u.folder + "/program";
     if (::access(program.c_str(), F_OK) != 0) return;
 
-    if (auto tekst = czytajCalyPlik(u.plikStartu)) {
+    if (auto tekst = czytajPlikStanu(u.plikStartu, 64)) {
         auto pid = czytajZnacznik(*tekst);
         if (pid && *pid != ::getpid() && ::kill(*pid, 0) != 0) {
             wycofaj(program, u.plikStartu);
@@ -65,6 +77,7 @@ void wykonajProgram(const Ustawienia& u) {
     }
     // Without the marker the take-over still goes on: a folder it cannot be written to gave no
     // program either.
+    if (usunNieZwykly(u.plikStartu)) loguj(tekstUsunietego("program-start"));
     static_cast<void>(zapiszAtomowo(u.plikStartu, std::to_string(::getpid()), 0644));
     ::setenv("ZIMBREL_PAKIET", u.pakiet.c_str(), 1);
 
@@ -76,6 +89,12 @@ void wykonajProgram(const Ustawienia& u) {
 
     ::unsetenv("ZIMBREL_PAKIET");
     wycofaj(program, u.plikStartu);
+}
+
+void usunWlasnyZnacznik(const Ustawienia& u) {
+    if (!u.zmienna("ZIMBREL_PAKIET")) return;
+    auto tekst = czytajPlikStanu(u.plikStartu, 64);
+    if (tekst && czytajZnacznik(*tekst) == ::getpid()) ::unlink(u.plikStartu.c_str());
 }
 
 std::vector<std::string> argumentyNowejInstancji(const std::vector<std::string>& argumenty) {

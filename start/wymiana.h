@@ -25,6 +25,10 @@ bool programBezpieczny(const std::string& program);
 // not safe to run, or when the replacement fails; `program` and the marker are then removed.
 void wykonajProgram(const Ustawienia& u);
 
+// In the downloaded start program (ZIMBREL_PAKIET set): removes the start marker when it names
+// this process, for a start that ends before its launch handling would remove it.
+void usunWlasnyZnacznik(const Ustawienia& u);
+
 // The new instance's arguments: `argumenty` without every "--po-wymianie" and "--z-gry", then
 // one "--po-wymianie".
 std::vector<std::string> argumentyNowejInstancji(const std::vector<std::string>& argumenty);

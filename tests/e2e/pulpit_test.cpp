@@ -10,6 +10,7 @@
 #include "tests/platforma/klient_x.h"
 #include "tests/serwery/serwer_usterek.h"
 #include "tests/wspolne/montowanie.h"
+#include "tests/wspolne/montowanie_fuse.h"
 
 namespace zimbrel {
 namespace {
@@ -187,6 +188,31 @@ TEST_F(Pulpit, InstallationIntoReadOnlyFolder) {
         }
         EXPECT_FALSE(istnieje(cel + "/.Zimbrel-nowy.app"));
     }
+}
+
+// The installation over an earlier copy in a folder on a FUSE mount, which cannot exchange two
+// entries: the earlier copy is replaced all the same, and the installed copy is the one used.
+TEST_F(Pulpit, InstallationOverAnEarlierCopyOnAFileSystemThatCannotExchange) {
+    ASSERT_EQ(publikuj(1, programZbudowany()), "");
+    fs::create_directories(tmp / "pod");
+    const std::string cel = tmp / "Aplikacje";
+    fs::create_directories(cel);
+    MontowanieBindfs fuse(tmp / "pod", cel);
+    if (!fuse.dziala()) GTEST_SKIP() << "no FUSE mount to try: " << fuse.blad;
+    fs::copy(pakietZbudowany(), cel + "/Zimbrel.app", fs::copy_options::recursive);
+    ASSERT_TRUE(polozPlik(cel + "/Zimbrel.app/Contents/wczesniejsza", "x"));
+
+    Proces& start = uruchom({"--folder", dane, "--adres", adres, "--cel", cel, "--po-angielsku"},
+                            {{"ZIMBREL_GRA_TRYB", "koniec"}});
+    EXPECT_EQ(start.czekajNaKoniec(dlugo), 0);
+    ASSERT_TRUE(czekajNaRaporty(1, 10s));
+    EXPECT_EQ(raporty().back().srodowisko.at("ZIMBREL_PROGRAM"), cel + "/Zimbrel.app");
+    EXPECT_EQ(ile("instalacja"), 1);
+    EXPECT_EQ(ile("gra gotowa, wydanie 1"), 1);
+    EXPECT_FALSE(istnieje(cel + "/Zimbrel.app/Contents/wczesniejsza"));
+    EXPECT_TRUE(istnieje(cel + "/Zimbrel.app/Contents/MacOS/Zimbrel"));
+    EXPECT_FALSE(istnieje(cel + "/.Zimbrel-nowy.app"));
+    EXPECT_FALSE(istnieje(cel + "/.Zimbrel-stary.app"));
 }
 
 // A game that ends with 0 after its window appeared: the start program, hidden by then, ends
