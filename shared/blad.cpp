@@ -1,37 +1,28 @@
 #include "shared/blad.h"
 
+#include <array>
 #include <cerrno>
 
 namespace zimbrel {
 namespace {
 
-// The verb of the log line for what was being done.
-const char* czasownik(Czynnosc co) {
-    switch (co) {
-        case Czynnosc::tworzenie:
-        case Czynnosc::tworzenieFolderu:
-            return "utworzyć";
-        case Czynnosc::podmiana:
-            return "podmienić";
-        case Czynnosc::zapis:
-        case Czynnosc::zmianaNazwy:
-        case Czynnosc::utrwalenieFolderu:
-            return "zapisać";
-        case Czynnosc::otwarcie:
-        case Czynnosc::brak:
-            return "otworzyć";
-        case Czynnosc::nieZwykly:
-        case Czynnosc::zaDuzy:
-        case Czynnosc::czytanie:
-        case Czynnosc::czytanieFolderu:
-            return "odczytać";
-        case Czynnosc::usuniecie:
-            return "usunąć";
-        case Czynnosc::uruchomienie:
-            return "uruchomić";
-    }
-    return "użyć";
-}
+// The verb of the log line for each Czynnosc, in its order.
+constexpr std::array<const char*, kCzynnosci> kCzasowniki = {
+    "otworzyć",   // otwarcie
+    "otworzyć",   // brak
+    "odczytać",   // nieZwykly
+    "odczytać",   // zaDuzy
+    "odczytać",   // czytanie
+    "utworzyć",   // tworzenie
+    "zapisać",    // zapis
+    "zapisać",    // zmianaNazwy
+    "podmienić",  // podmiana
+    "usunąć",     // usuniecie
+    "utworzyć",   // tworzenieFolderu
+    "odczytać",   // czytanieFolderu
+    "zapisać",    // utrwalenieFolderu
+    "uruchomić",  // uruchomienie
+};
 
 }  // namespace
 
@@ -40,7 +31,7 @@ Blad bladSystemu(Czynnosc co, std::string sciezka) {
 }
 
 std::string tekstBledu(const Blad& b) {
-    std::string tekst = std::string("nie można ") + czasownik(b.co);
+    std::string tekst = std::string("nie można ") + kCzasowniki[static_cast<std::size_t>(b.co)];
     if (!b.sciezka.empty()) tekst += " " + b.sciezka;
     return tekst + ", błąd " + std::to_string(b.errnoBledu);
 }

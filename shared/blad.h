@@ -1,6 +1,7 @@
 // A failure of a system call on a file or a program: what was being done, errno and the path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,9 @@ enum class Czynnosc : std::uint8_t {
     utrwalenieFolderu,  // flushing a folder's entries
     uruchomienie,       // starting a program
 };
+
+// How many kinds of Czynnosc there are: the size of a table indexed by them.
+inline constexpr std::size_t kCzynnosci = static_cast<std::size_t>(Czynnosc::uruchomienie) + 1;
 
 // One failure. `sciezka` may be empty where the caller knows the file.
 struct Blad {

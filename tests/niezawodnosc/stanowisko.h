@@ -86,9 +86,9 @@ class Sterownik {
 
     // SIGKILL now; false when the process had already ended by itself.
     bool zabij() { return proces_.wyslij(SIGKILL); }
-    // Waits for the end (at most two minutes, then kills).
-    Wynik czekaj() {
-        if (!proces_.czekaj(std::chrono::minutes(2))) proces_.zabij();
+    // Waits for the end (at most `limit`, two minutes by default, then kills).
+    Wynik czekaj(std::chrono::milliseconds limit = std::chrono::minutes(2)) {
+        if (!proces_.czekaj(limit)) proces_.zabij();
         Wynik w;
         const auto& status = proces_.status();
         w.zabity = status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;

@@ -1,42 +1,29 @@
 #include "tools/wydaj/komunikat.h"
 
+#include <array>
 #include <cstring>
 
 namespace zimbrel {
 namespace {
 
-// What was being done, as the message says it.
-const char* czynnosc(Czynnosc co) {
-    switch (co) {
-        case Czynnosc::otwarcie:
-            return "cannot open";
-        case Czynnosc::czytanie:
-            return "cannot read";
-        case Czynnosc::tworzenie:
-            return "cannot create";
-        case Czynnosc::zapis:
-            return "cannot write";
-        case Czynnosc::zmianaNazwy:
-            return "cannot rename into place";
-        case Czynnosc::podmiana:
-            return "cannot swap";
-        case Czynnosc::usuniecie:
-            return "cannot remove";
-        case Czynnosc::tworzenieFolderu:
-            return "cannot create the folder";
-        case Czynnosc::czytanieFolderu:
-            return "cannot read the folder";
-        case Czynnosc::utrwalenieFolderu:
-            return "cannot flush the folder";
-        case Czynnosc::uruchomienie:
-            return "cannot start";
-        case Czynnosc::brak:
-        case Czynnosc::nieZwykly:
-        case Czynnosc::zaDuzy:
-            break;
-    }
-    return "cannot use";
-}
+// What was being done, as the message says it, for each Czynnosc in its order; empty where the
+// message says it without the system's text.
+constexpr std::array<const char*, kCzynnosci> kCzynnosciOpis = {
+    "cannot open",               // otwarcie
+    "",                          // brak
+    "",                          // nieZwykly
+    "",                          // zaDuzy
+    "cannot read",               // czytanie
+    "cannot create",             // tworzenie
+    "cannot write",              // zapis
+    "cannot rename into place",  // zmianaNazwy
+    "cannot swap",               // podmiana
+    "cannot remove",             // usuniecie
+    "cannot create the folder",  // tworzenieFolderu
+    "cannot read the folder",    // czytanieFolderu
+    "cannot flush the folder",   // utrwalenieFolderu
+    "cannot start",              // uruchomienie
+};
 
 }  // namespace
 
@@ -56,7 +43,8 @@ std::string opisBledu(const Blad& b) {
         default:
             break;
     }
-    return plik + czynnosc(b.co) + ": " + std::strerror(b.errnoBledu);
+    return plik + kCzynnosciOpis[static_cast<std::size_t>(b.co)] + ": " +
+           std::strerror(b.errnoBledu);
 }
 
 }  // namespace zimbrel
