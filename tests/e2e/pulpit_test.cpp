@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/instancja.h"
 #include "tests/e2e/stanowisko.h"
 #include "tests/platforma/klient_x.h"
 #include "tests/serwery/serwer_usterek.h"
@@ -94,11 +95,28 @@ TEST_F(Pulpit, SecondStartBringsTheRunningWindowToTheFront) {
     EXPECT_EQ(przedniWlasciciel(), pierwszy.pid());
     EXPECT_TRUE(pierwszy.dziala());
     EXPECT_EQ(ile("okno: Checking for a new version"), 1);
+    const std::string kto = "proces " + std::to_string(pierwszy.pid());
+    EXPECT_EQ(ile("program startowy już działa (" + kto + "), pokazuję jego okno"), 1);
+    EXPECT_EQ(ile(kto + " nie odpowiada: jego okna nie da się pokazać"), 0);
     // The icon comes after the window's first appearance, but it comes.
     const auto okna = platforma::oknaNaEkranie(x.ekran());
     ASSERT_FALSE(okna.empty());
     EXPECT_TRUE(
         czekaj([&] { return inny.dlugoscWlasnosci(okna.front().id, "_NET_WM_ICON") > 0; }, 20s));
+}
+
+// A holder of the data folder with no window to raise (here the test itself): the second start
+// says in the log why it ends and that the holder does not answer, and ends with 0.
+TEST_F(Pulpit, SecondStartWhoseHolderDoesNotAnswerSaysSo) {
+    fs::create_directories(dane);
+    platforma::Instancja wlasciciel;
+    ASSERT_EQ(wlasciciel.zajmij(dane + "/.instancja", 0ms), platforma::Instancja::Wynik::nasza);
+    Proces& drugi = uruchom(opcje());
+    EXPECT_EQ(drugi.czekajNaKoniec(dlugo), 0);
+    const std::string kto = "proces " + std::to_string(::getpid());
+    EXPECT_EQ(ile("program startowy już działa (" + kto + "), pokazuję jego okno"), 1);
+    EXPECT_EQ(ile(kto + " nie odpowiada: jego okna nie da się pokazać"), 1);
+    EXPECT_EQ(ile("okno: Checking for a new version"), 0);
 }
 
 // The game opens the start program again with "--z-gry" and ends: the new instance waits for
