@@ -31,6 +31,7 @@ std::optional<std::string> sprawdzObiekt(std::string dane, const Kawalek& k);
 // damaged answer is logged as `uszkodzenie` (unless empty) and reported to `siec.uszkodzony`
 // for the address that gave it, so the next try starts at another address; at most `proby`
 // answers are tried. Only one of packed and plain bytes is held once the check has unpacked.
+// An empty digest asks for nothing and gives niePobrany.
 Obiekt pobierzObiekt(Siec& siec, const std::string& sciezka, const Kawalek& k,
                      std::int64_t przebiegi, int proby, const std::string& uszkodzenie);
 

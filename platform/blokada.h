@@ -28,8 +28,7 @@ class Blokada {
     // regular file at the path is replaced by one (see otworzPlikBlokady). Waits while another
     // process holds it, as `czekanie` says. Nothing when `stop` answered true, or no file could
     // be opened or locked.
-    static std::optional<Blokada> zajmij(const std::string& sciezka,
-                                         const Czekanie& czekanie = {});
+    static std::optional<Blokada> zajmij(const std::string& sciezka, const Czekanie& czekanie = {});
     static std::optional<Blokada> zajmij(const std::string& sciezka,
                                          const std::function<bool()>& stop) {
         return zajmij(sciezka, Czekanie{stop, {}, {}});

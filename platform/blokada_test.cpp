@@ -1,7 +1,6 @@
 #include "platform/blokada.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -95,6 +94,7 @@ TEST(BlokadaTest, TakersThatFindALinkNeverHoldTheLockTogether) {
     postaw("link", plik);
     std::atomic<int> trzyma{0}, najwiecej{0}, zajete{0};
     std::vector<std::thread> watki;
+    watki.reserve(8);
     for (int i = 0; i < 8; ++i) {
         watki.emplace_back([&] {
             auto b = Blokada::zajmij(plik);

@@ -41,8 +41,7 @@ PlikBlokady otworzPlikBlokady(const std::string& sciezka, mode_t tryb) {
     const std::string nad = folderNadrzedny(sciezka);
     // The folder's lock is held only for the look and the replacement: a few system calls. It
     // ends when `folder` closes.
-    Deskryptor folder(
-        ::open(nad.empty() ? "." : nad.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Deskryptor folder(::open(nad.empty() ? "." : nad.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.otwarty() && zajmijNaChwile(folder.fd())) wynik.zastapiony = usunNieZwykly(sciezka);
     wynik.plik = otworzZwykly(sciezka, O_RDWR | O_CREAT, tryb);
     if (!wynik.plik.otwarty()) wynik.plik = otworzZwykly(sciezka, O_RDONLY, 0);

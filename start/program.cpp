@@ -13,7 +13,9 @@
 #include "platform/okna.h"
 #include "platform/pliki.h"
 #include "platform/proces.h"
+#include "shared/blad.h"
 #include "shared/log.h"
+#include "shared/plik.h"
 #include "start/gra_start.h"
 #include "start/instalacja.h"
 #include "start/jedna_instancja.h"
@@ -36,7 +38,12 @@ QString q(const std::string& s) {
 
 // Removes the start marker; a failure means nothing here.
 void usunZnacznik() {
-    std::remove(ustawienia().plikStartu.c_str());
+    const std::string& plik = ustawienia().plikStartu;
+    if (usunNieZwykly(plik)) {
+        loguj(tekstUsunietego("program-start"));
+    } else {
+        std::remove(plik.c_str());
+    }
 }
 
 // Keeps a started game's process object until this process ends: destroying it would kill the

@@ -144,5 +144,42 @@ TEST_F(PrzejecieTest, UnsafeOrBrokenProgramIsRemoved) {
     EXPECT_FALSE(std::filesystem::exists(folder / "program"));
 }
 
+// A downloaded start program that ends before its launch handling (another instance holds the
+// folder) removes the marker only when it names this process.
+TEST_F(PrzejecieTest, AStartThatEndsEarlyRemovesOnlyItsOwnMarker) {
+    struct Przypadek {
+        bool pobrany;  // ZIMBREL_PAKIET set: this process is the downloaded program
+        std::string znacznik;
+        bool zostaje;
+    } przypadki[] = {
+        {true, std::to_string(::getpid()), false},
+        {true, std::to_string(::getpid() + 1), true},
+        {false, std::to_string(::getpid()), true},
+    };
+    for (const auto& p : przypadki) {
+        u.srodowisko.clear();
+        if (p.pobrany) u.srodowisko["ZIMBREL_PAKIET"] = u.pakiet;
+        zapiszPlik(u.plikStartu, p.znacznik);
+        usunWlasnyZnacznik(u);
+        EXPECT_EQ(std::filesystem::exists(u.plikStartu), p.zostaje) << p.znacznik;
+    }
+}
+
+// A pipe or a folder at the marker never holds the take-over up: the marker is written in its
+// place.
+TEST_F(PrzejecieTest, NoRegularMarkerGivesWayToTheMarker) {
+    for (const std::string rodzaj : {"pipe", "folder"}) {
+        dajProgram();
+        std::filesystem::remove_all(u.plikStartu);
+        if (rodzaj == "pipe") {
+            ASSERT_EQ(::mkfifo(u.plikStartu.c_str(), 0644), 0);
+        } else {
+            std::filesystem::create_directories(u.plikStartu + "/w");
+        }
+        EXPECT_EQ(uruchom(), 0) << rodzaj;
+        EXPECT_EQ(czytajPlik(folder / "znacznik") + "\n", czytajPlik(folder / "pid")) << rodzaj;
+    }
+}
+
 }  // namespace
 }  // namespace zimbrel

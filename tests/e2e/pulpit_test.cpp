@@ -1,12 +1,17 @@
 // The start program on a real desktop, end to end: one instance per data folder, starts by the
 // game, the installation into a folder it cannot write, and how it watches the game it started.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <thread>
 
 #include "platform/instancja.h"
+#include "shared/blad.h"
 #include "tests/e2e/stanowisko.h"
 #include "tests/platforma/klient_x.h"
 #include "tests/serwery/serwer_usterek.h"
@@ -18,6 +23,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testy;
+
+// A Unix socket bound at a path for as long as it lives: a file that is neither regular nor
+// openable.
+class GniazdoUnix {
+  public:
+    explicit GniazdoUnix(const std::string& sciezka) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        if (!fd_.otwarty() || sciezka.size() >= sizeof a.sun_path) return;
+        std::copy(sciezka.begin(), sciezka.end(), a.sun_path);
+        dziala_ = ::bind(fd_.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    bool dziala() const { return dziala_; }
+
+  private:
+    Deskryptor fd_;
+    bool dziala_ = false;
+};
 
 class Pulpit : public StartE2e {
   protected:
@@ -103,6 +126,46 @@ TEST_F(Pulpit, SecondStartBringsTheRunningWindowToTheFront) {
     ASSERT_FALSE(okna.empty());
     EXPECT_TRUE(
         czekaj([&] { return inny.dlugoscWlasnosci(okna.front().id, "_NET_WM_ICON") > 0; }, 20s));
+}
+
+// A pipe, a folder, a dangling link or a socket at the start program's own files: each start
+// ends in time with the game started, says at most once what gave way, and the next start is
+// as usual.
+TEST_F(Pulpit, WhateverStandsAtTheStartProgramsFilesTheStartGoesOn) {
+    ASSERT_EQ(publikuj(1, programZbudowany()), "");
+    const Zmienne gra{{"ZIMBREL_GRA_TRYB", "koniec"}};
+    ASSERT_EQ(uruchom(opcje(), gra).czekajNaKoniec(dlugo), 0);
+    std::size_t gier = 1;
+    ASSERT_TRUE(czekajNaRaporty(gier, 10s));
+    for (const std::string nazwa : {".instancja", "program-start", "program"}) {
+        for (const std::string rodzaj : {"pipe", "folder", "link", "socket"}) {
+            SCOPED_TRACE(rodzaj + " at " + nazwa);
+            const std::string sciezka = dane + "/" + nazwa;
+            std::error_code e;
+            fs::remove_all(sciezka, e);
+            if (rodzaj == "pipe") {
+                ASSERT_EQ(::mkfifo(sciezka.c_str(), 0644), 0);
+            } else if (rodzaj == "folder") {
+                ASSERT_TRUE(polozPlik(sciezka + "/w/srodku", "x"));
+            } else if (rodzaj == "link") {
+                fs::create_symlink("/nie-ma/x", sciezka);
+            } else {
+                GniazdoUnix gniazdo(sciezka);
+                ASSERT_TRUE(gniazdo.dziala());
+            }
+            const long bylo = ile(tekstUsunietego(nazwa));
+            EXPECT_EQ(uruchom(opcje(), gra).czekajNaKoniec(20s), 0);
+            ASSERT_TRUE(czekajNaRaporty(++gier, 10s));
+            EXPECT_LE(ile(tekstUsunietego(nazwa)) - bylo, 1);
+            EXPECT_EQ(uruchom(opcje(), gra).czekajNaKoniec(20s), 0);
+            ASSERT_TRUE(czekajNaRaporty(++gier, 10s));
+            struct stat st {};
+            if (::lstat(sciezka.c_str(), &st) == 0) {
+                EXPECT_TRUE(S_ISREG(st.st_mode)) << "still no regular file";
+            }
+            EXPECT_TRUE(bezBledow());
+        }
+    }
 }
 
 // A holder of the data folder with no window to raise (here the test itself): the second start
