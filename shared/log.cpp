@@ -74,10 +74,14 @@ void loguj(std::string_view tekst) {
     wiersz += tekst;
     wiersz += '\n';
 
-    int fd = ::open(d.sciezka.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) fd = ::open(d.sciezka.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never blocking: a pipe or a device at the path takes no line instead of holding every
+    // thread that logs.
+    int fd = ::open(d.sciezka.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        fd = ::open(d.sciezka.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    }
     if (fd < 0) return;
-    zapiszCale(fd, wiersz);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) zapiszCale(fd, wiersz);
     ::close(fd);
 }
 

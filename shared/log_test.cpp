@@ -1,7 +1,9 @@
 #include "shared/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -92,6 +94,15 @@ TEST_F(LogTest, MissingFolderIsSilent) {
     ustawSciezkeLogu(folder / "brak/zimbrel-start.log");
     loguj("zgubione");
     EXPECT_FALSE(std::filesystem::exists(folder / "brak"));
+}
+
+// A pipe at the log's path, with no reader: a line is dropped at once instead of waiting.
+TEST_F(LogTest, APipeAtThePathTakesNoLineAndHoldsNobody) {
+    ASSERT_EQ(::mkfifo(plik.c_str(), 0644), 0);
+    ustawSciezkeLogu(plik);
+    const auto start = std::chrono::steady_clock::now();
+    loguj("nie czeka");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(LogTest, LinesFromManyThreadsArriveWhole) {
