@@ -5,6 +5,7 @@
 #   .zimbrel.ozdobne     decorative typeface (ChakraPetch_700Bold.ttf from ZIMBREL_ZASOBY)
 #   .zimbrel.zwykle      body typeface (Sarabun_600SemiBold.ttf from ZIMBREL_ZASOBY)
 #   .zimbrel.info_plist  the application property list
+#   .zimbrel.klucz       the release key it trusts, 128 hexadecimal characters (for the publisher)
 #
 # This file is the one place that names them: zimbrel_ui reads them through the compile
 # definitions below. A typeface missing from ZIMBREL_ZASOBY is simply left out, and the program
@@ -18,6 +19,7 @@ set(ZIMBREL_SEKCJA_TLO ".zimbrel.tlo")
 set(ZIMBREL_SEKCJA_OZDOBNE ".zimbrel.ozdobne")
 set(ZIMBREL_SEKCJA_ZWYKLE ".zimbrel.zwykle")
 set(ZIMBREL_SEKCJA_PLIST ".zimbrel.info_plist")
+set(ZIMBREL_SEKCJA_KLUCZ ".zimbrel.klucz")
 
 if(CMAKE_SCRIPT_MODE_FILE)
   set(argumenty)
@@ -68,7 +70,8 @@ function(zimbrel_sekcje cel)
     "${ZIMBREL_SEKCJA_TLO}=${CMAKE_SOURCE_DIR}/resources/tlo.jpg"
     "${ZIMBREL_SEKCJA_OZDOBNE}=${ZIMBREL_ZASOBY}/ChakraPetch_700Bold.ttf"
     "${ZIMBREL_SEKCJA_ZWYKLE}=${ZIMBREL_ZASOBY}/Sarabun_600SemiBold.ttf"
-    "${ZIMBREL_SEKCJA_PLIST}=${plist}")
+    "${ZIMBREL_SEKCJA_PLIST}=${plist}"
+    "${ZIMBREL_SEKCJA_KLUCZ}=${ZIMBREL_GENEROWANE}/klucz-wydania.txt")
   # Relink when an asset that exists now changes.
   foreach(para IN LISTS pliki)
     string(REGEX REPLACE "^[^=]*=" "" plik "${para}")

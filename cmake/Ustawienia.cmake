@@ -72,6 +72,9 @@ endif()
 
 configure_file("${CMAKE_SOURCE_DIR}/cmake/ustawienia_budowy.h.in"
   "${ZIMBREL_GENEROWANE}/ustawienia_budowy.h" @ONLY)
+# The key again as a file, which the start program also carries in a section of its own, so that
+# the publishing tool can tell which key a start program trusts.
+file(CONFIGURE OUTPUT "${ZIMBREL_GENEROWANE}/klucz-wydania.txt" CONTENT "${ZIMBREL_KLUCZ_UZYTY}")
 set(ZIMBREL_ZASOBY "${CMAKE_BINARY_DIR}/zasoby" CACHE PATH "Folder with the fetched typefaces")
 # A typeface fetched into it after this step configures the build again, so that the
 # executables carrying the typefaces depend on it and are linked anew.

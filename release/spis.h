@@ -12,6 +12,9 @@
 
 namespace zimbrel {
 
+// The game's executable: its path in every release's manifest and in the game folder.
+inline constexpr std::string_view programGry = "ZimbrelGra.app/Contents/MacOS/zimbrel-gra";
+
 // A value record: digest and length of the whole file, and its chunks in file order.
 struct Plik {
     std::string sha;

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "platform/okna.h"
+#include "release/spis.h"
 #include "start/ustawienia.h"
 
 namespace zimbrel {
-
-// The game's executable inside a game folder.
-inline constexpr std::string_view programGry = "ZimbrelGra.app/Contents/MacOS/zimbrel-gra";
 
 // The game executable inside the game folder `gra` (which ends with "/").
 std::string sciezkaGry(const std::string& gra);

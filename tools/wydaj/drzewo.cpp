@@ -44,8 +44,9 @@ const char* regula(ZlaSciezka z) {
 struct Zbieranie {
     std::string baza;
     std::vector<PlikGry> pliki;
-    std::vector<std::string> zle;  // one line per bad entry
-    Blad bladCzytania;             // a folder that could not be read ends the walk
+    std::vector<std::string> zle;          // one line per bad entry
+    std::vector<std::string> ostrzezenia;  // one line per thing the manifest drops
+    Blad bladCzytania;                     // a folder that could not be read ends the walk
 
     // Adds the entries below `wzgledna` (the empty text for the root). False when a folder
     // cannot be read.
@@ -68,6 +69,11 @@ struct Zbieranie {
             return false;
         }
         d.reset();
+        if (nazwy.empty() && !wzgledna.empty()) {
+            ostrzezenia.push_back("\"" + wzgledna +
+                                  "\": an empty folder; players get no folder (a manifest holds "
+                                  "files only)");
+        }
         std::sort(nazwy.begin(), nazwy.end());
         for (const auto& n : nazwy) {
             std::string sciezka = wzgledna.empty() ? n : wzgledna + "/" + n;
@@ -83,7 +89,14 @@ struct Zbieranie {
             } else if (S_ISDIR(st.st_mode)) {
                 if (!zbierz(sciezka)) return false;
             } else if (S_ISREG(st.st_mode)) {
-                pliki.push_back({sciezka, static_cast<std::int64_t>(st.st_size)});
+                const bool wykonywalny = (st.st_mode & S_IXUSR) != 0;
+                if (wykonywalny && sciezka.find(".app/Contents/MacOS/") == std::string::npos) {
+                    ostrzezenia.push_back("\"" + sciezka +
+                                          "\": executable, but players get it without the "
+                                          "executable bit (only files below .app/Contents/MacOS/ "
+                                          "have it)");
+                }
+                pliki.push_back({sciezka, static_cast<std::int64_t>(st.st_size), wykonywalny});
             } else {
                 zle.push_back("\"" + sciezka + "\": is " + rodzaj(st.st_mode) +
                               "; only regular files can be published");
@@ -115,7 +128,7 @@ struct Zbieranie {
 
 }  // namespace
 
-WynikKroku<std::vector<PlikGry>> zbierzPliki(const std::string& folder) {
+WynikKroku<DrzewoGry> zbierzPliki(const std::string& folder) {
     Zbieranie z;
     z.baza = folder;
     while (z.baza.size() > 1 && z.baza.back() == '/') z.baza.pop_back();
@@ -137,7 +150,16 @@ WynikKroku<std::vector<PlikGry>> zbierzPliki(const std::string& folder) {
         return Porazka{blad};
     }
     if (z.pliki.empty()) return Porazka{z.baza + ": the game folder holds no file"};
-    return z.pliki;
+    return DrzewoGry{std::move(z.pliki), std::move(z.ostrzezenia)};
+}
+
+WynikKroku<> sprawdzGre(const DrzewoGry& drzewo, const std::string& folder) {
+    auto gra = std::find_if(drzewo.pliki.begin(), drzewo.pliki.end(),
+                            [](const PlikGry& p) { return p.sciezka == programGry; });
+    if (gra != drzewo.pliki.end() && gra->wykonywalny) return {};
+    return Porazka{folder + ": the game's executable " + std::string(programGry) +
+                   (gra == drzewo.pliki.end() ? " is missing" : " is not executable") +
+                   ": players would get a game that cannot start, and repairing would not help"};
 }
 
 }  // namespace zimbrel

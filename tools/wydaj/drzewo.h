@@ -15,6 +15,15 @@ namespace zimbrel {
 struct PlikGry {
     std::string sciezka;  // relative to the game folder, "/" between names
     std::int64_t ile = 0;
+    bool wykonywalny = false;  // its owner may execute it
+};
+
+// The files of a game folder, and what of it a manifest cannot carry but the game may miss:
+// one line per executable bit outside ".app/Contents/MacOS/" (players get the file without it)
+// and per empty folder (players get none).
+struct DrzewoGry {
+    std::vector<PlikGry> pliki;
+    std::vector<std::string> ostrzezenia;
 };
 
 // The most bad entries one error text lists.
@@ -26,6 +35,11 @@ inline constexpr std::size_t najwiecejZlychSciezek = 20;
 // a name ending in ".nowy", two paths equal ignoring case (or one the folder of the other), a
 // symbolic link, a device, a pipe or a socket. The whole folder is walked first: the message then
 // lists every such entry (up to `najwiecejZlychSciezek`) with the rule it breaks.
-WynikKroku<std::vector<PlikGry>> zbierzPliki(const std::string& folder);
+WynikKroku<DrzewoGry> zbierzPliki(const std::string& folder);
+
+// Success when the files of the game folder `folder` hold the game's executable (programGry) as
+// an executable file; else the message: players could not start the game, and repairing would
+// not help.
+WynikKroku<> sprawdzGre(const DrzewoGry& drzewo, const std::string& folder);
 
 }  // namespace zimbrel

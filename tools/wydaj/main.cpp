@@ -290,6 +290,7 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     u.wymusNumer = flaga(a, "--wymus-numer");
     u.wymusKlucz = flaga(a, "--wymus-klucz");
     u.tylkoProgramStartowy = true;
+    u.tylkoZGra = true;
 
     PostepWydania postep;
     u.postep = &postep;
@@ -424,6 +425,7 @@ int przywrocPolecenie(const std::vector<std::string>& args) {
     if (!numer) return zly(numer.blad(), "przywroc");
     u.z = *z;
     u.numer = *numer;
+    u.tylkoProgramStartowy = true;
     auto w = przywroc(u);
     if (!w.ok()) return blad(w.blad);
     std::printf("published release %lld into %s: the files and start program of release %lld\n",

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/sekcje.h"
+#include "shared/plik.h"
 
 namespace zimbrel {
 namespace {
@@ -49,6 +50,28 @@ WynikKroku<> programStartowy(const std::string& plik, const std::string& dane) {
                        "\", not the start program's \"" + ZIMBREL_IDENTYFIKATOR_PAKIETU + "\""};
     }
     return {};
+}
+
+WynikKroku<> programUfaKluczowi(const std::string& plik, const std::string& nazwa,
+                                const std::string& kluczHex, const std::string& plikKlucza) {
+    auto ufa = platforma::sekcjaPliku(plik, ZIMBREL_SEKCJA_KLUCZ);
+    if (ufa && *ufa == kluczHex) return {};
+    // A start program built before the key had a section of its own still holds it as text.
+    if (!ufa) {
+        auto dane = czytajCalyPlik(plik);
+        if (dane && dane->find(kluczHex) != std::string::npos) return {};
+    }
+    const std::string przed = nazwa + ": the start program ";
+    const std::string skutek =
+        "; players who take this release would refuse every later one. Build the start program "
+        "with -DZIMBREL_KLUCZ_WYDANIA=" +
+        kluczHex + ", or publish with the key it trusts";
+    if (!ufa) {
+        return Porazka{przed + "carries no release key (section " + ZIMBREL_SEKCJA_KLUCZ + ")" +
+                       skutek};
+    }
+    return Porazka{przed + "trusts the release key " + ufa->substr(0, 16) + "..., not " +
+                   kluczHex.substr(0, 16) + "... of " + plikKlucza + skutek};
 }
 
 }  // namespace zimbrel

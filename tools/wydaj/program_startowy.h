@@ -13,4 +13,12 @@ namespace zimbrel {
 // program...).
 WynikKroku<> programStartowy(const std::string& plik, const std::string& dane);
 
+// Success when the start program in the file `plik` trusts the release key whose public half is
+// `kluczHex` (the key `plikKlucza` holds): the key section it carries names exactly that key (or,
+// in a start program built without that section, its bytes hold the key's text).
+// Else the message naming it as `nazwa`, both keys and what to do: players who took its release
+// could verify no later one.
+WynikKroku<> programUfaKluczowi(const std::string& plik, const std::string& nazwa,
+                                const std::string& kluczHex, const std::string& plikKlucza);
+
 }  // namespace zimbrel

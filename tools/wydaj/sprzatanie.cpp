@@ -2,22 +2,29 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <set>
 
 #include "release/spis.h"
 #include "release/uklad_magazynu.h"
+#include "shared/deskryptor.h"
 #include "shared/hex.h"
+#include "shared/plik.h"
 #include "shared/zwalniacz.h"
 #include "tools/wydaj/historia.h"
 #include "tools/wydaj/magazyn.h"
 #include "tools/wydaj/obiekt_magazynu.h"
+#include "tools/wydaj/program_startowy.h"
 #include "tools/wydaj/sprawdzanie.h"
 
 namespace zimbrel {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The names in the folder `folder`; empty when it cannot be read.
 std::vector<std::string> nazwy(const std::string& folder) {
@@ -67,6 +74,31 @@ WynikKroku<> dodajPotrzebne(const std::string& magazyn, const Wydanie& w,
     for (const auto& [sciezka, p] : *s)
         for (const auto& k : p.kawalki) potrzebne.insert(sciezkaKawalka(k));
     return {};
+}
+
+// Success when the start program that release `w` of the store `magazyn` names trusts `klucz`
+// (read from `plikKlucza`); it is looked at in a temporary copy.
+WynikKroku<> programRelease(const std::string& magazyn, const Wydanie& w, const KluczPodpisu& klucz,
+                            const std::string& plikKlucza) {
+    const std::string sciezka = sciezkaKawalka(w.launcher);
+    auto dane =
+        czytajObiekt(magazyn, sciezka, w.launcher.ile, w.launcher.spakowane, w.launcher.sha);
+    if (!dane) return Porazka{dane.blad()};
+    std::string kopia = (fs::temp_directory_path() / "zimbrel-program-XXXXXX").string();
+    Deskryptor plik(::mkstemp(kopia.data()));
+    if (!plik.otwarty()) return porazka(bladSystemu(Czynnosc::tworzenie, kopia));
+    plik.zamknij();
+    auto zapis = zapiszAtomowo(kopia, *dane, 0600);
+    WynikKroku<> wynik;
+    if (!zapis) {
+        wynik = porazka(zapis.blad());
+    } else if (programStartowy(kopia, *dane)) {
+        // Only a start program of this system can be asked which key it trusts; anything else
+        // was published without the command line's checks.
+        wynik = programUfaKluczowi(kopia, sciezka, klucz.publicznyHex(), plikKlucza);
+    }
+    ::unlink(kopia.c_str());
+    return wynik;
 }
 
 }  // namespace
@@ -148,6 +180,11 @@ WynikWydania przywroc(const UstawieniaPrzywrocenia& u) {
         wynik.blad = "release numbers must be at least 1";
         return wynik;
     }
+    if (u.numer > najwyzszyNumer) {
+        wynik.blad = "the release number " + std::to_string(u.numer) + " is above " +
+                     std::to_string(najwyzszyNumer) + ", the highest every client reads exactly";
+        return wynik;
+    }
     auto klucz = KluczPodpisu::wczytaj(u.klucz);
     if (!klucz) {
         wynik.blad = klucz.blad();
@@ -169,6 +206,13 @@ WynikWydania przywroc(const UstawieniaPrzywrocenia& u) {
         if (stare.bledy.size() > 1)
             wynik.blad += " (and " + std::to_string(stare.bledy.size() - 1) + " more problems)";
         return wynik;
+    }
+    if (u.tylkoProgramStartowy) {
+        if (auto ufa = programRelease(folder, *stare.wydanie, *klucz, u.klucz); !ufa) {
+            wynik.blad =
+                "release " + std::to_string(u.z) + " cannot be published again: " + ufa.blad();
+            return wynik;
+        }
     }
     auto poprzedni = sprawdzNumer(folder, u.numer, *klucz, u.klucz, false, false);
     if (!poprzedni) {

@@ -35,6 +35,9 @@ struct UstawieniaPrzywrocenia {
     std::string magazyn;     // the store folder
     std::int64_t z = 0;      // the release of the history to publish again
     std::int64_t numer = 0;  // its new number, higher than the current one
+    // Refuse a release whose start program (when it is one of this system) does not trust
+    // `klucz` (see programUfaKluczowi). The command line always checks.
+    bool tylkoProgramStartowy = false;
 };
 
 // Publishes release `u.z` of the history again as release `u.numer`: the same manifest and start

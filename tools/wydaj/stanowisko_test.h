@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -38,7 +39,15 @@ inline std::string tekstowe(std::size_t n) {
 class Stanowisko {
   public:
     Stanowisko() {
-        klucz = KluczPodpisu::utworz(f / "klucz.pem").wartosc();
+        // The build's development key where there is one, so that the built start program trusts
+        // what the fixture publishes; else a key of its own.
+        const std::string deweloperski = ZIMBREL_KLUCZ_DEWELOPERSKI;
+        if (!deweloperski.empty()) {
+            std::filesystem::copy_file(deweloperski, f / "klucz.pem");
+            klucz = KluczPodpisu::wczytaj(f / "klucz.pem").wartosc();
+        } else {
+            klucz = KluczPodpisu::utworz(f / "klucz.pem").wartosc();
+        }
         gra = f / "gra";
         magazyn = f / "magazyn";
         program = f / "program";
@@ -49,6 +58,7 @@ class Stanowisko {
         ::mkdir((gra + "/dane").c_str(), 0755);
         ::mkdir((gra + "/pusty-folder").c_str(), 0755);
         zapiszPlik(gra + "/ZimbrelGra.app/Contents/MacOS/zimbrel-gra", losowe(300000, 1));
+        ::chmod((gra + "/ZimbrelGra.app/Contents/MacOS/zimbrel-gra").c_str(), 0755);
         std::string mapa = losowe(9 << 20, 2);
         zapiszPlik(gra + "/dane/mapa.bin", mapa);
         zapiszPlik(gra + "/dane/teksty_pl.txt", tekstowe(6 << 20));

@@ -273,6 +273,12 @@ void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
 // Checks what can be checked before anything is written.
 WynikKroku<> sprawdzUstawienia(const UstawieniaWydania& u) {
     if (u.numer < 1) return Porazka{std::string("the release number must be at least 1")};
+    if (u.numer > najwyzszyNumer) {
+        return Porazka{"the release number " + std::to_string(u.numer) + " is above " +
+                       std::to_string(najwyzszyNumer) +
+                       ", the highest every client reads exactly; no later release could be "
+                       "published above it"};
+    }
     if (u.poziom < 1 || u.poziom > ZSTD_maxCLevel())
         return Porazka{"the zstd level must be from 1 to " + std::to_string(ZSTD_maxCLevel())};
     if (u.magazyn.empty()) return Porazka{std::string("no store folder given")};
@@ -297,6 +303,13 @@ WynikKroku<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t n
         if (wymusKlucz) return std::int64_t{0};
         return Porazka{plik + ": the store holds a descriptor that is not a release signed with " +
                        plikKlucza + "; use --wymus-klucz to replace it"};
+    }
+    if (w->numer > 0 && numer - w->numer > najwiekszySkok && !wymusNumer) {
+        return Porazka{plik + ": release " + std::to_string(numer) + " would jump " +
+                       std::to_string(numer - w->numer) + " above the current release " +
+                       std::to_string(w->numer) + ", more than " + std::to_string(najwiekszySkok) +
+                       ": every later release would have to be above it (--wymus-numer "
+                       "publishes it anyway)"};
     }
     if (w->numer >= numer && !wymusNumer) {
         return Porazka{plik + ": the store already publishes release " + std::to_string(w->numer) +
@@ -347,7 +360,8 @@ struct Wejscie {
     std::string program;  // the start program's bytes, moved out when they are queued
     std::string gra;      // the game folder, without trailing "/"
     std::vector<PlikGry> pliki;
-    std::int64_t poprzedniNumer = 0;  // the number the store announces now
+    std::vector<std::string> ostrzezenia;  // what of the game folder the manifest drops
+    std::int64_t poprzedniNumer = 0;       // the number the store announces now
 };
 
 // Reads and checks, in this order, the settings, the key, the start program, every path of the
@@ -366,14 +380,28 @@ WynikKroku<Wejscie> wczytajWejscie(const UstawieniaWydania& u, const Magazyn& ma
     }
     std::string gra = u.gra;
     while (gra.size() > 1 && gra.back() == '/') gra.pop_back();
-    auto pliki = zbierzPliki(gra);
-    if (!pliki) return Porazka{pliki.blad()};
+    auto drzewo = zbierzPliki(gra);
+    if (!drzewo) return Porazka{drzewo.blad()};
+    if (u.tylkoZGra) {
+        if (auto jest = sprawdzGre(*drzewo, gra); !jest) return Porazka{jest.blad()};
+    }
     if (magazynWGrze(gra, u.magazyn)) {
         return Porazka{u.magazyn + ": the store folder must not lie inside the game folder " + gra};
     }
     auto poprzedni = sprawdzNumer(magazyn, u, *klucz);
     if (!poprzedni) return Porazka{poprzedni.blad()};
-    return Wejscie{std::move(*klucz), std::move(*program), std::move(gra), std::move(*pliki),
+    // Last, as the store's key above is the likelier fault: a start program that would lock
+    // players out.
+    if (u.tylkoProgramStartowy) {
+        if (auto ufa = programUfaKluczowi(u.program, u.program, klucz->publicznyHex(), u.klucz);
+            !ufa)
+            return Porazka{ufa.blad()};
+    }
+    return Wejscie{std::move(*klucz),
+                   std::move(*program),
+                   std::move(gra),
+                   std::move(drzewo->pliki),
+                   std::move(drzewo->ostrzezenia),
                    *poprzedni};
 }
 
@@ -541,6 +569,7 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     auto wejscie = wczytajWejscie(u, magazyn);
     if (!wejscie) return nieudane(wejscie.blad());
     wynik.poprzedniNumer = wejscie->poprzedniNumer;
+    wynik.ostrzezenia = wejscie->ostrzezenia;
     // One publisher at a time: the number is checked again now that the lock is held.
     auto blokada = zablokujMagazyn(magazyn.folder(), u.czekaNaBlokade);
     if (!blokada) return nieudane(blokada.blad());

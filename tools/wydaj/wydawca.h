@@ -15,6 +15,14 @@
 
 namespace zimbrel {
 
+// The highest release number: what every client reads exactly, also one that keeps numbers as
+// doubles (2^53 - 1).
+inline constexpr std::int64_t najwyzszyNumer = (std::int64_t{1} << 53) - 1;
+
+// How far above the store's current number a release may go without --wymus-numer: a larger
+// jump is taken for a typo, which would leave every later release below the players' floor.
+inline constexpr std::int64_t najwiekszySkok = 1000;
+
 // The zstd level used when none is given.
 inline constexpr int poziomDomyslny = 6;
 
@@ -62,6 +70,9 @@ struct UstawieniaWydania {
     // Refuse a start program that is not this system's start program (see programStartowy).
     // The command line always checks; tests that stand in a few bytes for it do not.
     bool tylkoProgramStartowy = false;
+    // Refuse a game folder without the game's executable as an executable file (sprawdzGre).
+    // The command line always checks; tests that publish a few files as a game do not.
+    bool tylkoZGra = false;
     unsigned watki = 0;                    // worker threads; 0: one per core
     PostepWydania* postep = nullptr;       // optional; must outlive the call
     std::function<void()> czekaNaBlokade;  // optional; called when another run holds the lock
@@ -80,7 +91,8 @@ struct WynikWydania {
     std::int64_t noweObiekty = 0;  // objects this run wrote; the rest were already in the store
     std::int64_t uszkodzone = 0;   // of those, objects the store held damaged, written again
     std::int64_t noweBajty = 0;    // bytes of the objects this run wrote
-    std::int64_t poprzedniNumer = 0;  // the number the store announced before, 0 for none
+    std::int64_t poprzedniNumer = 0;       // the number the store announced before, 0 for none
+    std::vector<std::string> ostrzezenia;  // what of the game folder players do not get
 };
 
 // Publishes release `u.numer` of `u.gra` into `u.magazyn`. Everything that can be checked
