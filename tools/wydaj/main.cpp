@@ -301,6 +301,7 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     auto start = std::chrono::steady_clock::now();
     WynikWydania w = zPostepem(postep, [&] { return wydaj(u); });
     if (!w.ok()) return blad(w.blad);
+    for (const auto& o : w.ostrzezenia) std::cerr << "zimbrel-wydaj: warning: " << o << "\n";
     double sek = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("published release %lld into %s\n", static_cast<long long>(w.wydanie.numer),
                 u.magazyn.c_str());

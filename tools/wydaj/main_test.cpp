@@ -169,6 +169,38 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
          wydajZ + "--numer 1 {MAGAZYN}",
          1,
          {"\"Dane\" and \"dane/kopia.bin\": a file and a folder of the same name ignoring case"}},
+        // What would lock every player out for good.
+        {"a start program that does not trust the signing key",
+         [](Stanowisko& s) { ASSERT_TRUE(KluczPodpisu::utworz(s.f / "inny.pem")); },
+         "wydaj --klucz {F}/inny.pem --gra {GRA} --program {PROGRAM} --numer 1 {MAGAZYN}",
+         1,
+         {"Zimbrel: the start program trusts the release key",
+          "players who take this release would refuse every later one",
+          "-DZIMBREL_KLUCZ_WYDANIA="}},
+        {"a number no later release can pass",
+         {},
+         wydajZ + "--numer 9223372036854775807 {MAGAZYN}",
+         1,
+         {"the release number 9223372036854775807 is above 9007199254740991"}},
+        {"a jump of more than 1000",
+         magazyn6,
+         wydajZ + "--numer 1007 {MAGAZYN}",
+         1,
+         {"release 1007 would jump 1001 above the current release 6", "--wymus-numer"}},
+        {"a game folder without the game",
+         [](Stanowisko& s) {
+             std::filesystem::remove(s.gra + "/ZimbrelGra.app/Contents/MacOS/zimbrel-gra");
+         },
+         wydajZ + "--numer 1 {MAGAZYN}",
+         1,
+         {"the game's executable ZimbrelGra.app/Contents/MacOS/zimbrel-gra is missing"}},
+        {"a game that is not executable",
+         [](Stanowisko& s) {
+             ::chmod((s.gra + "/ZimbrelGra.app/Contents/MacOS/zimbrel-gra").c_str(), 0644);
+         },
+         wydajZ + "--numer 1 {MAGAZYN}",
+         1,
+         {"ZimbrelGra.app/Contents/MacOS/zimbrel-gra is not executable"}},
         {"a number out of range",
          {},
          wydajZ + "--numer 99999999999999999999 {MAGAZYN}",
@@ -211,10 +243,17 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
          1,
          {"already publishes release 6; the new number must be higher"}},
     };
+    // The store's files but the lock, which names its last holder.
+    auto magazyn = [](const Stanowisko& s) {
+        auto pliki = testy::plikiFolderu(s.magazyn);
+        pliki.erase("historia/.blokada");
+        return pliki;
+    };
     for (const auto& o : odmowy) {
         Stanowisko s;
         if (o.przygotuj) o.przygotuj(s);
         std::string przed = s.obiekt("wydanie-mac.txt").value_or("");
+        const auto plikiPrzed = magazyn(s);
         auto w = uruchom(s.f, podstaw(o.polecenie, s));
         EXPECT_EQ(w.kod, o.kod) << o.nazwa << ": " << w.bledy;
         for (const auto& t : o.oczekiwane)
@@ -225,6 +264,7 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
         }
         EXPECT_EQ(w.wyjscie, "") << o.nazwa;
         EXPECT_EQ(s.obiekt("wydanie-mac.txt").value_or(""), przed) << o.nazwa;
+        EXPECT_EQ(magazyn(s), plikiPrzed) << o.nazwa << ": the store changed";
     }
 }
 

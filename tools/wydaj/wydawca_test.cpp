@@ -40,8 +40,16 @@ std::optional<Spis> spisZMagazynu(const Stanowisko& s, const Wydanie& w) {
 TEST(WydawcaTest, PublishesWhatTheProjectsReadersAccept) {
     Stanowisko s;
     ASSERT_TRUE(s.klucz);
+    // An executable bit the manifest cannot carry, and an empty folder: published, with warnings.
+    ::chmod((s.gra + "/a+b@c-d_e.1").c_str(), 0755);
     auto w = wydaj(s.ustawienia(1));
     ASSERT_TRUE(w.ok()) << w.blad;
+    ASSERT_EQ(w.ostrzezenia.size(), 2u);
+    EXPECT_NE(w.ostrzezenia[0].find("\"a+b@c-d_e.1\": executable, but players get it without"),
+              std::string::npos)
+        << w.ostrzezenia[0];
+    EXPECT_NE(w.ostrzezenia[1].find("\"pusty-folder\": an empty folder"), std::string::npos)
+        << w.ostrzezenia[1];
 
     auto opis = s.obiekt("wydanie-mac.txt");
     ASSERT_TRUE(opis);
