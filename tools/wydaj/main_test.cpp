@@ -291,6 +291,8 @@ TEST(PolecenieTest, KeyPublishCheck) {
     std::string wydaj = "wydaj --klucz " + klucz + " --gra " + s.gra + " --program " +
                         programStartowy +
                         " --adres https://cdn.example.com/aktualizacje/ --poziom=5 ";
+    // Nothing to warn of (an empty folder would be).
+    std::filesystem::remove(s.gra + "/pusty-folder");
     w = uruchom(s.f, wydaj + "--numer 2 " + s.magazyn);
     ASSERT_EQ(w.kod, 0) << w.bledy;
     EXPECT_NE(w.wyjscie.find("published release 2"), std::string::npos) << w.wyjscie;

@@ -40,8 +40,7 @@
 namespace zimbrel {
 namespace {
 
-// Longest manifest and start program the reader accepts.
-constexpr std::int64_t najwiecejSpisu = najdluzszyPlikWydania;
+// Longest start program the reader accepts.
 constexpr std::int64_t najwiecejProgramu = najdluzszyPlikWydania;
 
 // The whole content of a regular file of at most `limit` bytes, or the message naming the file
@@ -144,6 +143,11 @@ class Przebieg {
     std::int64_t noweObiekty() const { return licz(nowe_); }
     std::int64_t noweBajty() const { return licz(noweBajty_); }
     std::int64_t uszkodzone() const { return licz(uszkodzone_); }
+    // The store paths of the objects this run wrote.
+    std::vector<std::string> zapisane() const {
+        std::lock_guard b(zamek_);
+        return zapisane_;
+    }
 
   private:
     template <typename T>
@@ -199,6 +203,7 @@ class Przebieg {
             }
             std::lock_guard b(zamek_);
             ++nowe_;
+            zapisane_.push_back(sciezkaKawalka(k));
             if (uszkodzony) ++uszkodzone_;
             noweBajty_ += z ? z->size() : dane.size();
         }
@@ -220,6 +225,7 @@ class Przebieg {
     std::uint64_t nowe_ = 0;
     std::uint64_t noweBajty_ = 0;
     std::uint64_t uszkodzone_ = 0;
+    std::vector<std::string> zapisane_;
     std::string blad_;
 };
 
@@ -268,6 +274,27 @@ void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
         }
         if (postep) postep->plik();
     }
+}
+
+// The fewest bytes the manifest of `pliki` can have, known from the walk: every file's line
+// exactly, and for every file that is not empty the fewest chunk lines it can be cut into (a
+// file shorter than the shortest cut is one chunk of its own length), each with a packed length
+// of one digit at least.
+std::int64_t najmniejSpisu(const std::vector<PlikGry>& pliki) {
+    constexpr std::int64_t skrot = 64;
+    auto cyfry = [](std::int64_t n) { return static_cast<std::int64_t>(std::to_string(n).size()); };
+    std::int64_t n = 8;  // "ZBSPIS1\n"
+    for (const auto& p : pliki) {
+        n += 2 + skrot + 1 + cyfry(p.ile) + 1 + static_cast<std::int64_t>(p.sciezka.size()) + 1;
+        if (p.ile <= 0) continue;
+        if (p.ile < static_cast<std::int64_t>(kawalekMin)) {
+            n += 2 + skrot + 1 + cyfry(p.ile) + 1 + 1 + 1;
+        } else {
+            const auto max = static_cast<std::int64_t>(kawalekMax);
+            n += (p.ile + max - 1) / max * (2 + skrot + 1 + 1 + 1 + 1 + 1);
+        }
+    }
+    return n;
 }
 
 // Checks what can be checked before anything is written.
@@ -385,6 +412,11 @@ WynikKroku<Wejscie> wczytajWejscie(const UstawieniaWydania& u, const Magazyn& ma
     if (u.tylkoZGra) {
         if (auto jest = sprawdzGre(*drzewo, gra); !jest) return Porazka{jest.blad()};
     }
+    if (const std::int64_t n = najmniejSpisu(drzewo->pliki); n > u.limitSpisu) {
+        return Porazka{gra + ": the manifest would have at least " + std::to_string(n) +
+                       " bytes, more than the " + std::to_string(u.limitSpisu) +
+                       " a reader accepts: too many files"};
+    }
     if (magazynWGrze(gra, u.magazyn)) {
         return Porazka{u.magazyn + ": the store folder must not lie inside the game folder " + gra};
     }
@@ -407,12 +439,13 @@ WynikKroku<Wejscie> wczytajWejscie(const UstawieniaWydania& u, const Magazyn& ma
 
 // The chunk objects of a run once they are all in the store.
 struct Umieszczone {
-    std::vector<WynikPliku> pliki;  // one for each file of `Wejscie::pliki`, in its order
-    Kawalek program;                // the start program's one chunk
-    std::int64_t obiekty = 0;       // distinct chunk objects (the start program's included)
-    std::int64_t noweObiekty = 0;   // objects this run wrote so far
-    std::int64_t noweBajty = 0;     // their stored bytes
-    std::int64_t uszkodzone = 0;    // of those, objects found damaged and written again
+    std::vector<WynikPliku> pliki;      // one for each file of `Wejscie::pliki`, in its order
+    Kawalek program;                    // the start program's one chunk
+    std::int64_t obiekty = 0;           // distinct chunk objects (the start program's included)
+    std::int64_t noweObiekty = 0;       // objects this run wrote so far
+    std::int64_t noweBajty = 0;         // their stored bytes
+    std::int64_t uszkodzone = 0;        // of those, objects found damaged and written again
+    std::vector<std::string> zapisane;  // the store paths of the objects this run wrote
 };
 
 // Cuts every game file into chunks, and packs and stores each chunk that the store lacks, the
@@ -451,13 +484,15 @@ WynikKroku<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magaz
     wynik.noweObiekty = przebieg.noweObiekty();
     wynik.noweBajty = przebieg.noweBajty();
     wynik.uszkodzone = przebieg.uszkodzone();
+    wynik.zapisane = przebieg.zapisane();
     return wynik;
 }
 
 // The manifest text of the files `pliki` with their chunks `wyniki`; its counts go to `wynik`.
-// The message when it is longer than a reader accepts or does not read back exactly as written.
+// The message when it is longer than `limit` or does not read back exactly as written.
 WynikKroku<std::string> ulozSpis(const std::vector<PlikGry>& pliki,
-                                 const std::vector<WynikPliku>& wyniki, WynikWydania& wynik) {
+                                 const std::vector<WynikPliku>& wyniki, std::int64_t limit,
+                                 WynikWydania& wynik) {
     Spis spis;
     for (std::size_t i = 0; i < pliki.size(); ++i) {
         Plik& p = spis[pliki[i].sciezka];
@@ -469,9 +504,9 @@ WynikKroku<std::string> ulozSpis(const std::vector<PlikGry>& pliki,
     }
     wynik.pliki = static_cast<std::int64_t>(spis.size());
     std::string tekst = tekstSpisu(spis);
-    if (static_cast<std::int64_t>(tekst.size()) > najwiecejSpisu) {
+    if (static_cast<std::int64_t>(tekst.size()) > limit) {
         return Porazka{"the manifest would have " + std::to_string(tekst.size()) +
-                       " bytes, more than the " + std::to_string(najwiecejSpisu) +
+                       " bytes, more than the " + std::to_string(limit) +
                        " a reader accepts: too many files or chunks"};
     }
     // The manifest must read back exactly as written before a release names it.
@@ -577,8 +612,17 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
         return nieudane(numer.blad());
     auto umieszczone = potnijIUmiesc(u, magazyn, *wejscie);
     if (!umieszczone) return nieudane(umieszczone.blad());
-    auto spis = ulozSpis(wejscie->pliki, umieszczone->pliki, wynik);
-    if (!spis) return nieudane(spis.blad());
+    auto spis = ulozSpis(wejscie->pliki, umieszczone->pliki, u.limitSpisu, wynik);
+    if (!spis) {
+        // Known only now: what this run stored goes again, so the store is as it was.
+        const std::string& blad = spis.blad();
+        for (const auto& sciezka : umieszczone->zapisane) {
+            if (auto usuniety = magazyn.usun(sciezka); !usuniety) return nieudane(usuniety.blad());
+        }
+        if (auto utrwalone = magazyn.utrwalFoldery(); !utrwalone) return nieudane(utrwalone.blad());
+        return nieudane(blad + " (the " + std::to_string(umieszczone->zapisane.size()) +
+                        " objects this run stored were removed again)");
+    }
 
     Wydanie w;
     w.numer = u.numer;

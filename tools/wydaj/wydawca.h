@@ -73,6 +73,8 @@ struct UstawieniaWydania {
     // Refuse a game folder without the game's executable as an executable file (sprawdzGre).
     // The command line always checks; tests that publish a few files as a game do not.
     bool tylkoZGra = false;
+    // The most bytes the manifest may have: what a client reads (smaller in tests).
+    std::int64_t limitSpisu = najdluzszyPlikWydania;
     unsigned watki = 0;                    // worker threads; 0: one per core
     PostepWydania* postep = nullptr;       // optional; must outlive the call
     std::function<void()> czekaNaBlokade;  // optional; called when another run holds the lock

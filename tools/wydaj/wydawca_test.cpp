@@ -129,6 +129,36 @@ TEST(WydawcaTest, TheReleaseDoesNotDependOnTheThreads) {
     EXPECT_EQ(pliki(s.magazyn), pliki(s.f / "magazyn9"));
 }
 
+// A manifest longer than a reader accepts: refused from the walk, before any write, where the
+// files alone tell; else once it is laid out, with every object this run stored removed again.
+TEST(WydawcaTest, AManifestTooLongLeavesTheStoreAsItWas) {
+    Stanowisko s;
+    ASSERT_TRUE(wydaj(s.ustawienia(1)).ok());
+    const auto przed = testy::plikiFolderu(s.magazyn);
+
+    auto u = s.ustawienia(2);
+    u.limitSpisu = 200;
+    auto w = wydaj(u);
+    ASSERT_FALSE(w.ok());
+    EXPECT_NE(w.blad.find("the manifest would have at least"), std::string::npos) << w.blad;
+    EXPECT_EQ(testy::plikiFolderu(s.magazyn), przed);
+
+    // One large new file: its line and a chunk line for every 4 MiB fit; its real cut does not.
+    zapiszPlik(s.gra + "/dane/nowy.pak", testy::losowe(24 << 20, 7));
+    u.limitSpisu = 2200;
+    w = wydaj(u);
+    ASSERT_FALSE(w.ok());
+    EXPECT_NE(w.blad.find("the manifest would have "), std::string::npos) << w.blad;
+    EXPECT_EQ(w.blad.find("at least"), std::string::npos) << w.blad;
+    EXPECT_NE(w.blad.find("objects this run stored were removed again"), std::string::npos)
+        << w.blad;
+    auto po = testy::plikiFolderu(s.magazyn);
+    po.erase("historia/.blokada");
+    auto bylo = przed;
+    bylo.erase("historia/.blokada");
+    EXPECT_EQ(po, bylo);
+}
+
 TEST(WydawcaTest, AnInsertionInALargeFileAddsOnlyAFewChunks) {
     Stanowisko s;
     std::string gra = s.f / "duza";
