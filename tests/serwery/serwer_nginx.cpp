@@ -22,7 +22,7 @@ std::string cytat(const std::string& s) {
 // listening sockets (nginx 1.22 crashes at its start when it does). As root the worker stays
 // root, so that it reads the test's private folders.
 std::string konfiguracja(const std::string& prefiks, const std::string& folder,
-                         const Certyfikaty& c, int portHttp, int portHttps) {
+                         const Certyfikaty& c, int portHttp, int portHttps, bool zapis) {
     std::ostringstream k;
     k << "daemon off;\n"
       << (::geteuid() == 0 ? "user root;\n" : "") << "worker_processes 1;\n"
@@ -52,6 +52,11 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
       << "    ssl_certificate_key " << cytat(c.klucz) << ";\n"
       << "    ssl_protocols TLSv1.2 TLSv1.3;\n"
       << "    location /wolno/ { limit_rate 64k; }\n"
+      << "    include " << cytat(std::string(ZIMBREL_ZRODLA) + "/tools/wydaj/origin.conf") << ";\n"
+      << (zapis ? "    include " +
+                      cytat(std::string(ZIMBREL_ZRODLA) + "/tools/wydaj/origin-wysylanie.conf") +
+                      ";\n"
+                : std::string())
       << "  }\n"
       << "}\n";
     return k.str();
@@ -59,8 +64,8 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
 
 }  // namespace
 
-SerwerNginx::SerwerNginx(const std::string& folder)
-    : folder_(std::filesystem::absolute(folder).string()) {
+SerwerNginx::SerwerNginx(const std::string& folder, bool zapis)
+    : folder_(std::filesystem::absolute(folder).string()), zapis_(zapis) {
     if (!uruchom()) zatrzymaj();
 }
 
@@ -100,7 +105,7 @@ bool SerwerNginx::uruchom() {
     const std::string bledy = prefiks + "/error.log";
     const std::string plikPid = prefiks + "/nginx.pid";
     zapiszPlik(plikKonfiguracji,
-               konfiguracja(prefiks, folder_, certyfikaty_, portHttp(), portHttps()));
+               konfiguracja(prefiks, folder_, certyfikaty_, portHttp(), portHttps(), zapis_));
 
     Uruchomienie u;
     u.argumenty = {kNginx, "-p", prefiks + "/", "-c", plikKonfiguracji, "-e", bledy};

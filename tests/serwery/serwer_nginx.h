@@ -25,8 +25,9 @@ namespace zimbrel::testy {
 // outlives it, usually the test's own.
 class SerwerNginx {
   public:
-    // Serves `folder` (an existing folder; its files are read at each request).
-    explicit SerwerNginx(const std::string& folder);
+    // Serves `folder` (an existing folder; its files are read at each request); with `zapis`
+    // it also takes PUT requests that write files there (WebDAV), as a publisher's origin does.
+    explicit SerwerNginx(const std::string& folder, bool zapis = false);
     // Serves a fresh empty folder of its own; see `folder()` and `dodajPlik`.
     SerwerNginx();
     ~SerwerNginx();
@@ -76,6 +77,7 @@ class SerwerNginx {
 
     FolderTymczasowy tmp_;
     std::string folder_;
+    bool zapis_ = false;  // PUT requests write into `folder_`
     Certyfikaty certyfikaty_;
     GniazdoLokalne portHttp_, portHttps_;        // the guards that hold the ports
     GniazdoLokalne nasluchHttp_, nasluchHttps_;  // nginx's listening sockets

@@ -16,11 +16,15 @@
 #include "release/uklad_magazynu.h"
 #include "release/wydanie.h"
 #include "shared/hex.h"
+#include "shared/plik.h"
 #include "shared/watki.h"
+#include "tools/wydaj/historia.h"
+#include "tools/wydaj/klient_put.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/sprawdzanie.h"
 #include "tools/wydaj/sprzatanie.h"
 #include "tools/wydaj/wydawca.h"
+#include "tools/wydaj/wysylanie.h"
 
 namespace zimbrel {
 namespace {
@@ -33,7 +37,8 @@ constexpr char pomocOgolna[] =
     "commands:\n"
     "  klucz PLIK        create a new P-256 release key pair\n"
     "  wydaj ...         publish a release of a game folder into a store folder\n"
-    "  sprawdz ...       check a store as a client would\n"
+    "  sprawdz ...       check a store, or what a server serves, as a client would\n"
+    "  wyslij ...        copy a store to a server, the descriptor last\n"
     "  sprzataj ...      remove what no kept release needs from a store\n"
     "  przywroc ...      publish an earlier release again under a new number\n"
     "\n"
@@ -72,17 +77,35 @@ constexpr char pomocWydaj[] =
 
 constexpr char pomocSprawdz[] =
     "usage: zimbrel-wydaj sprawdz (--publiczny HEX | --klucz PLIK) [--wszystkie] [--watki N]\n"
-    "                       MAGAZYN\n"
+    "                       [--ca PLIK] (MAGAZYN | https://SERVER/PATH/)\n"
     "\n"
-    "Checks the store folder MAGAZYN as a client would: the descriptor's signature and fields,\n"
-    "the manifest's digest and syntax, and that every object it names exists and unpacks to its\n"
-    "size and digest. Prints the release it checked and what it found, and \"ok\" only when\n"
-    "nothing is wrong; else every problem, and exits 1.\n"
+    "Checks the store folder MAGAZYN, or the store a server serves at an address, as a client\n"
+    "would: the descriptor's signature and fields, the manifest's digest and syntax, and that\n"
+    "every object it names exists and unpacks to its size and digest. Prints the release it\n"
+    "checked and what it found, and \"ok\" only when nothing is wrong; else every problem, and\n"
+    "exits 1.\n"
     "\n"
     "  --publiczny HEX  the public key: 128 hexadecimal characters (ZIMBREL_KLUCZ_WYDANIA)\n"
     "  --klucz PLIK     or the private key (PEM) whose public half to use\n"
-    "  --wszystkie      check every release of the store's history too\n"
-    "  --watki N        threads for checking (default: one per core)\n";
+    "  --wszystkie      check every release of the store folder's history too\n"
+    "  --watki N        threads for checking (default: one per core)\n"
+    "  --ca PLIK        for an address: trust only this certificate authority (PEM)\n";
+
+constexpr char pomocWyslij[] =
+    "usage: zimbrel-wydaj wyslij [--ca PLIK] MAGAZYN CEL\n"
+    "\n"
+    "Copies the store folder MAGAZYN to the server CEL in an order that never announces a\n"
+    "release before its objects: the chunk objects and manifests first, then the history, the\n"
+    "descriptor wydanie-mac.txt last. Each file appears there whole, and only what the server\n"
+    "lacks (no file of that path and length) is sent. CEL is one of:\n"
+    "  a folder             a local or mounted folder (each file written under a temporary name\n"
+    "                       and renamed, the folders flushed between the parts)\n"
+    "  HOST:PATH, rsync://  an ssh or rsync destination, driven as three rsync passes\n"
+    "  https://HOST/PATH/   an origin that accepts PUT (WebDAV), through libcurl\n"
+    "Then, for a folder or an address, it checks what is there as a client would (as sprawdz,\n"
+    "with the store's own public key) and exits 1 when anything is wrong.\n"
+    "\n"
+    "  --ca PLIK   for an HTTPS origin: trust only this certificate authority (PEM)\n";
 
 constexpr char pomocSprzataj[] =
     "usage: zimbrel-wydaj sprzataj --zostaw N [--proba] MAGAZYN\n"
@@ -322,15 +345,35 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Prints the report of the check of the descriptor `plik`; the number of problems it found.
+std::size_t wypiszSprawdzenie(const WynikSprawdzenia& wynik, const std::string& plik) {
+    std::string nazwa = wynik.wydanie
+                            ? "release " + std::to_string(wynik.wydanie->numer) + " (" + plik + ")"
+                            : plik;
+    std::printf("%s\n", nazwa.c_str());
+    for (const auto& s : wynik.sprawdzone) std::printf("  %s\n", s.c_str());
+    for (const auto& s : wynik.bledy) std::printf("problem: %s\n", s.c_str());
+    if (wynik.ok())
+        std::printf("ok: %s is sound\n", nazwa.c_str());
+    else
+        std::printf("%s: %zu problem(s)\n", nazwa.c_str(), wynik.bledy.size());
+    return wynik.bledy.size();
+}
+
 int sprawdzPolecenie(const std::vector<std::string>& args) {
     if (pomoc(args)) {
         std::cout << pomocSprawdz;
         return 0;
     }
-    auto rozebrane = rozbierz(args, {"--publiczny", "--klucz", "--watki"}, {"--wszystkie"});
+    auto rozebrane = rozbierz(args, {"--publiczny", "--klucz", "--watki", "--ca"}, {"--wszystkie"});
     if (!rozebrane) return zly(rozebrane.blad(), "sprawdz");
     const Argumenty& a = *rozebrane;
-    if (a.slowa.size() != 1) return zly("give exactly one store folder", "sprawdz");
+    if (a.slowa.size() != 1) return zly("give exactly one store folder or address", "sprawdz");
+    const bool zdalny = rodzajCelu(a.slowa[0]) == RodzajCelu::http;
+    if (zdalny && flaga(a, "--wszystkie"))
+        return zly("--wszystkie reads the history of a store folder, not of a server", "sprawdz");
+    if (zdalny && !a.slowa[0].ends_with("/"))
+        return zly("the address must end with \"/\"", "sprawdz");
     std::string hex;
     if (auto p = opcja(a, "--publiczny")) {
         hex = *p;
@@ -352,22 +395,19 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
         watki = static_cast<unsigned>(*l);
     }
     const std::string& magazyn = a.slowa[0];
+    const auto pliki = zdalny ? std::vector<std::string>{plikWydania}
+                              : plikiDoSprawdzenia(magazyn, flaga(a, "--wszystkie"));
     std::size_t problemy = 0, wydania = 0;
-    for (const auto& plik : plikiDoSprawdzenia(magazyn, flaga(a, "--wszystkie"))) {
+    for (const auto& plik : pliki) {
         PostepWydania postep;
-        auto wynik = zPostepem(
-            postep, [&] { return sprawdzPlikWydania(magazyn, plik, klucz, watki, &postep); });
-        std::string nazwa =
-            wynik.wydanie ? "release " + std::to_string(wynik.wydanie->numer) + " (" + plik + ")"
-                          : plik;
-        std::printf("%s\n", nazwa.c_str());
-        for (const auto& s : wynik.sprawdzone) std::printf("  %s\n", s.c_str());
-        for (const auto& s : wynik.bledy) std::printf("problem: %s\n", s.c_str());
-        if (wynik.ok())
-            std::printf("ok: %s is sound\n", nazwa.c_str());
-        else
-            std::printf("%s: %zu problem(s)\n", nazwa.c_str(), wynik.bledy.size());
-        problemy += wynik.bledy.size();
+        auto wynik = zPostepem(postep, [&] {
+            if (zdalny) {
+                return sprawdzMagazyn(czytnikSerwera(magazyn, opcja(a, "--ca").value_or("")), klucz,
+                                      watki, &postep);
+            }
+            return sprawdzPlikWydania(magazyn, plik, klucz, watki, &postep);
+        });
+        problemy += wypiszSprawdzenie(wynik, plik);
         ++wydania;
     }
     std::fflush(stdout);
@@ -376,6 +416,56 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
         return 1;
     }
     if (wydania > 1) std::printf("ok: %zu releases checked, all sound\n", wydania);
+    return 0;
+}
+
+int wyslijPolecenie(const std::vector<std::string>& args) {
+    if (pomoc(args)) {
+        std::cout << pomocWyslij;
+        return 0;
+    }
+    auto rozebrane = rozbierz(args, {"--ca"}, {});
+    if (!rozebrane) return zly(rozebrane.blad(), "wyslij");
+    const Argumenty& a = *rozebrane;
+    if (a.slowa.size() != 2) return zly("give the store folder and where to", "wyslij");
+    UstawieniaWysylania u;
+    u.magazyn = a.slowa[0];
+    u.cel = a.slowa[1];
+    u.plikCA = opcja(a, "--ca").value_or("");
+    // The store's own public key, for the check of what arrived.
+    auto tekst = czytajCalyPlik(u.magazyn + "/" + plikKluczaHistorii, 1024);
+    std::optional<std::string> hex;
+    if (tekst) hex = tekst->substr(0, tekst->find('\n'));
+    auto bajty = hex ? zHex(*hex, 64) : std::nullopt;
+    if (!bajty) {
+        return blad(u.magazyn + "/" + plikKluczaHistorii +
+                    ": no public key; is this a store that zimbrel-wydaj published?");
+    }
+    KluczWydania klucz;
+    std::copy(bajty->begin(), bajty->end(), klucz.begin());
+
+    auto w = wyslijMagazyn(u);
+    if (!w.ok()) return blad(w.blad);
+    if (w.rodzaj == RodzajCelu::rsync) {
+        std::printf("sent %s to %s with rsync\n", u.magazyn.c_str(), u.cel.c_str());
+        std::printf(
+            "check what the server serves: zimbrel-wydaj sprawdz --publiczny %s "
+            "https://SERVER/PATH/\n",
+            hex->c_str());
+        return 0;
+    }
+    std::printf("sent %lld files (%lld bytes) to %s; %lld were there already\n",
+                static_cast<long long>(w.wyslane), static_cast<long long>(w.bajty), u.cel.c_str(),
+                static_cast<long long>(w.pominiete));
+    std::fflush(stdout);
+    auto wynik = w.rodzaj == RodzajCelu::http
+                     ? sprawdzMagazyn(czytnikSerwera(u.cel, u.plikCA), klucz)
+                     : sprawdz(u.cel, klucz);
+    if (wypiszSprawdzenie(wynik, u.cel + plikWydania) > 0) {
+        std::fflush(stdout);
+        std::cerr << "zimbrel-wydaj: " << u.cel << ": what arrived does not check out\n";
+        return 1;
+    }
     return 0;
 }
 
@@ -440,6 +530,7 @@ const char* pomocPolecenia(const std::string& polecenie) {
     if (polecenie == "klucz") return pomocKlucz;
     if (polecenie == "wydaj") return pomocWydaj;
     if (polecenie == "sprawdz") return pomocSprawdz;
+    if (polecenie == "wyslij") return pomocWyslij;
     if (polecenie == "sprzataj") return pomocSprzataj;
     if (polecenie == "przywroc") return pomocPrzywroc;
     return nullptr;
@@ -468,6 +559,7 @@ int glowna(int argc, char** argv) {
     if (polecenie == "klucz") return klucz(args);
     if (polecenie == "wydaj") return wydajPolecenie(args);
     if (polecenie == "sprawdz") return sprawdzPolecenie(args);
+    if (polecenie == "wyslij") return wyslijPolecenie(args);
     if (polecenie == "sprzataj") return sprzatajPolecenie(args);
     if (polecenie == "przywroc") return przywrocPolecenie(args);
     return zly("unknown command " + polecenie, "");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "release/wydanie.h"
+#include "tests/serwery/serwer_nginx.h"
 #include "tools/wydaj/stanowisko_test.h"
 #include "ustawienia_budowy.h"
 
@@ -266,6 +267,36 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
         EXPECT_EQ(s.obiekt("wydanie-mac.txt").value_or(""), przed) << o.nazwa;
         EXPECT_EQ(magazyn(s), plikiPrzed) << o.nazwa << ": the store changed";
     }
+}
+
+// The store to an origin that takes PUT, then what the origin serves checked over HTTPS: sound,
+// then one object short.
+TEST(PolecenieTest, SendToAnOriginAndCheckWhatItServes) {
+    Stanowisko s;
+    ASSERT_TRUE(zimbrel::wydaj(s.ustawienia(1)).ok());
+    const std::string origin = s.f / "origin";
+    std::filesystem::create_directories(origin);
+    testy::SerwerNginx serwer(origin, true);
+    ASSERT_TRUE(serwer.dziala());
+    const std::string adres = serwer.adresHttps();
+    auto w = uruchom(s.f, "wyslij --ca " + serwer.plikCA() + " " + s.magazyn + " " + adres);
+    EXPECT_EQ(w.kod, 0) << w.wyjscie << w.bledy;
+    EXPECT_NE(w.wyjscie.find("ok: release 1"), std::string::npos) << w.wyjscie;
+
+    const std::string sprawdzZ =
+        "sprawdz --publiczny " + s.klucz->publicznyHex() + " --ca " + serwer.plikCA() + " ";
+    w = uruchom(s.f, sprawdzZ + adres);
+    EXPECT_EQ(w.kod, 0) << w.wyjscie << w.bledy;
+    std::string obiekt;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(origin + "/k")) {
+        if (e.is_regular_file()) obiekt = std::filesystem::relative(e.path(), origin).string();
+    }
+    ASSERT_FALSE(obiekt.empty());
+    std::filesystem::remove(origin + "/" + obiekt);
+    w = uruchom(s.f, sprawdzZ + adres);
+    EXPECT_EQ(w.kod, 1) << w.wyjscie << w.bledy;
+    EXPECT_NE(w.wyjscie.find("problem: " + obiekt + ": missing"), std::string::npos) << w.wyjscie;
+    EXPECT_EQ(uruchom(s.f, sprawdzZ + "--wszystkie " + adres).kod, 2);
 }
 
 TEST(PolecenieTest, KeyPublishCheck) {

@@ -18,11 +18,23 @@ WynikKroku<std::string> czytajZMagazynu(const std::string& magazyn, const std::s
     return porazka(b);
 }
 
+CzytnikMagazynu czytnikFolderu(const std::string& magazyn) {
+    return [magazyn](const std::string& sciezka, std::int64_t limit) {
+        return czytajZMagazynu(magazyn, sciezka, limit);
+    };
+}
+
 WynikKroku<std::string> czytajObiekt(const std::string& magazyn, const std::string& sciezka,
                                      std::int64_t ile, std::int64_t spakowane,
                                      const std::string& sha) {
+    return czytajObiekt(czytnikFolderu(magazyn), sciezka, ile, spakowane, sha);
+}
+
+WynikKroku<std::string> czytajObiekt(const CzytnikMagazynu& czytnik, const std::string& sciezka,
+                                     std::int64_t ile, std::int64_t spakowane,
+                                     const std::string& sha) {
     std::int64_t rozmiar = spakowane > 0 ? spakowane : ile;
-    auto dane = czytajZMagazynu(magazyn, sciezka, rozmiar);
+    auto dane = czytnik(sciezka, rozmiar);
     if (!dane) return dane;
     if (static_cast<std::int64_t>(dane->size()) != rozmiar) {
         return Porazka{sciezka + ": " + std::to_string(dane->size()) + " bytes, the release says " +

@@ -66,8 +66,8 @@ class Wspolne {
 };
 
 // Checks every chunk of one file and that together they have the file's digest.
-void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const Plik& p, Wspolne& w,
-                 PostepWydania* postep) {
+void sprawdzPlik(const CzytnikMagazynu& magazyn, const std::string& sciezka, const Plik& p,
+                 Wspolne& w, PostepWydania* postep) {
     SkrotStrumienia skrot;
     bool wszystkie = true;
     for (const auto& kaw : p.kawalki) {
@@ -90,9 +90,9 @@ void sprawdzPlik(const std::string& magazyn, const std::string& sciezka, const P
 }
 
 // Checks the descriptor at the store's path `plik` and everything it names into `wynik`.
-void sprawdzOpis(const std::string& magazyn, const std::string& plik, const KluczWydania& klucz,
+void sprawdzOpis(const CzytnikMagazynu& magazyn, const std::string& plik, const KluczWydania& klucz,
                  unsigned watki, PostepWydania* postep, WynikSprawdzenia& wynik) {
-    auto opis = czytajZMagazynu(magazyn, plik, najwiecejWydania);
+    auto opis = magazyn(plik, najwiecejWydania);
     if (!opis) {
         wynik.bledy.push_back(opis.blad());
         return;
@@ -181,7 +181,15 @@ WynikSprawdzenia sprawdzPlikWydania(const std::string& magazynWejscie, const std
     std::string magazyn = magazynWejscie;
     while (magazyn.size() > 1 && magazyn.back() == '/') magazyn.pop_back();
     wynik.plik = plik;
-    sprawdzOpis(magazyn, plik, klucz, watki, postep, wynik);
+    sprawdzOpis(czytnikFolderu(magazyn), plik, klucz, watki, postep, wynik);
+    return wynik;
+}
+
+WynikSprawdzenia sprawdzMagazyn(const CzytnikMagazynu& czytnik, const KluczWydania& klucz,
+                                unsigned watki, PostepWydania* postep) {
+    WynikSprawdzenia wynik;
+    wynik.plik = plikWydania;
+    sprawdzOpis(czytnik, plikWydania, klucz, watki, postep, wynik);
     return wynik;
 }
 

@@ -8,6 +8,7 @@
 
 #include "release/spis.h"
 #include "release/wydanie.h"
+#include "tools/wydaj/obiekt_magazynu.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel {
@@ -37,6 +38,10 @@ WynikSprawdzenia sprawdz(const std::string& magazyn, const KluczWydania& klucz, 
 WynikSprawdzenia sprawdzPlikWydania(const std::string& magazyn, const std::string& plik,
                                     const KluczWydania& klucz, unsigned watki = 0,
                                     PostepWydania* postep = nullptr);
+
+// The same for a store read through `czytnik`, such as one a server serves.
+WynikSprawdzenia sprawdzMagazyn(const CzytnikMagazynu& czytnik, const KluczWydania& klucz,
+                                unsigned watki = 0, PostepWydania* postep = nullptr);
 
 // The descriptors a check reads: the current one, and with `wszystkie` every one of the
 // history, highest number first.
