@@ -108,15 +108,18 @@ constexpr char pomocWyslij[] =
     "  --ca PLIK   for an HTTPS origin: trust only this certificate authority (PEM)\n";
 
 constexpr char pomocSprzataj[] =
-    "usage: zimbrel-wydaj sprzataj --zostaw N [--proba] MAGAZYN\n"
+    "usage: zimbrel-wydaj sprzataj --zostaw N [--po CZAS] [--proba] MAGAZYN\n"
     "\n"
     "Removes from the store folder MAGAZYN every chunk object and manifest that neither the\n"
-    "current release nor the N latest other releases of its history name, and the history of\n"
+    "current release, nor the N latest other releases of its history, nor any release that was\n"
+    "current within CZAS name (a CDN edge may still serve its descriptor), and the history of\n"
     "the others; says what it freed. Works under the store's lock and decides from what the\n"
     "store holds then, so it never removes what the current release needs, even when killed.\n"
     "Remove the same files from the servers only after they serve the current descriptor.\n"
     "\n"
     "  --zostaw N       how many earlier releases to keep whole, 0 or more\n"
+    "  --po CZAS        also keep every release current within CZAS (30m, 12h, 7d, 2w...;\n"
+    "                   default 7d; 0s keeps none for this reason)\n"
     "  --proba          only list what would be removed\n";
 
 constexpr char pomocPrzywroc[] =
@@ -204,6 +207,39 @@ WynikKroku<std::int64_t> liczba(const std::string& nazwa, const std::string& s, 
         return Porazka{nazwa + " " + s + " is out of range: it must be " + zakres};
     }
     return v;
+}
+
+// The value of option `nazwa`, a length of time: a whole number followed by s, m, h, d or w
+// (seconds to weeks); else the message.
+WynikKroku<std::chrono::seconds> czas(const std::string& nazwa, const std::string& s) {
+    const std::string zle =
+        nazwa + " must be a whole number followed by s, m, h, d or w, not \"" + s + "\"";
+    if (s.size() < 2) return Porazka{zle};
+    std::int64_t sekund = 0;
+    switch (s.back()) {
+        case 's':
+            sekund = 1;
+            break;
+        case 'm':
+            sekund = 60;
+            break;
+        case 'h':
+            sekund = 3600;
+            break;
+        case 'd':
+            sekund = 86400;
+            break;
+        case 'w':
+            sekund = 7 * 86400;
+            break;
+        default:
+            return Porazka{zle};
+    }
+    std::int64_t ile = 0;
+    const char* koniec = s.data() + s.size() - 1;
+    auto [p, e] = std::from_chars(s.data(), koniec, ile);
+    if (e != std::errc() || p != koniec || ile < 0 || ile > 100 * 365) return Porazka{zle};
+    return std::chrono::seconds(ile * sekund);
 }
 
 // A usage error: one line that says what is wrong and where to read more.
@@ -474,15 +510,17 @@ int sprzatajPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocSprzataj;
         return 0;
     }
-    auto rozebrane = rozbierz(args, {"--zostaw"}, {"--proba"});
+    auto rozebrane = rozbierz(args, {"--zostaw", "--po"}, {"--proba"});
     if (!rozebrane) return zly(rozebrane.blad(), "sprzataj");
     const Argumenty& a = *rozebrane;
     if (!opcja(a, "--zostaw")) return zly("--zostaw is required", "sprzataj");
     if (a.slowa.size() != 1) return zly("give exactly one store folder", "sprzataj");
     auto zostaw = liczba("--zostaw", *opcja(a, "--zostaw"), 0, 1000000);
     if (!zostaw) return zly(zostaw.blad(), "sprzataj");
+    auto po = czas("--po", opcja(a, "--po").value_or("7d"));
+    if (!po) return zly(po.blad(), "sprzataj");
     bool proba = flaga(a, "--proba");
-    auto w = sprzataj(a.slowa[0], *zostaw, proba);
+    auto w = sprzataj(a.slowa[0], *zostaw, proba, *po);
     if (!w.ok()) return blad(w.blad);
     std::string zachowane;
     for (auto n : w.zachowane) zachowane += (zachowane.empty() ? "" : ", ") + std::to_string(n);

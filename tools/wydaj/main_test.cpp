@@ -48,7 +48,7 @@ TEST(PolecenieTest, HelpForEveryCommand) {
     auto ogolna = uruchom(f, "--help");
     EXPECT_EQ(ogolna.kod, 0);
     EXPECT_NE(ogolna.wyjscie.find("usage: zimbrel-wydaj COMMAND"), std::string::npos);
-    for (std::string p : {"klucz", "wydaj", "sprawdz", "sprzataj", "przywroc"}) {
+    for (std::string p : {"klucz", "wydaj", "sprawdz", "wyslij", "sprzataj", "przywroc"}) {
         // Both ways give the command's own help, not the top-level one.
         auto w = uruchom(f, p + " --help");
         EXPECT_EQ(w.kod, 0) << p;
@@ -228,6 +228,11 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
          "sprzataj --zostaw -1 {MAGAZYN}",
          2,
          {"--zostaw -1 is out of range: it must be from 0 to"}},
+        {"a grace period that is no time",
+         magazyn6,
+         "sprzataj --zostaw 1 --po 5x {MAGAZYN}",
+         2,
+         {"--po must be a whole number followed by s, m, h, d or w, not \"5x\""}},
         {"pruning a store without history",
          {},
          "sprzataj --zostaw 1 {F}",
@@ -348,16 +353,20 @@ TEST(PolecenieTest, KeyPublishCheck) {
                           "release 1 (historia/wydanie-1.txt)", "ok: 3 releases checked"})
         EXPECT_NE(w.wyjscie.find(r), std::string::npos) << r << "\n" << w.wyjscie;
 
-    // Pruning keeps the current release: release 2 of the history goes, no object does, since
-    // release 1 is the same game.
+    // Within the default week of grace release 2, current a moment ago, stays.
     w = uruchom(s.f, "sprzataj --zostaw 0 --proba " + s.magazyn);
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_NE(w.wyjscie.find("kept releases 1, 2 "), std::string::npos) << w.wyjscie;
+    // Pruning without grace keeps the current release: release 2 of the history goes, no object
+    // does, since release 1 is the same game.
+    w = uruchom(s.f, "sprzataj --zostaw 0 --po 0s --proba " + s.magazyn);
     EXPECT_EQ(w.kod, 0) << w.bledy;
     EXPECT_NE(w.wyjscie.find("would remove historia/wydanie-2.txt\nwould free 0 chunk objects, 0 "
                              "manifests, 1 history descriptors"),
               std::string::npos)
         << w.wyjscie;
     EXPECT_TRUE(s.obiekt("historia/wydanie-2.txt"));
-    w = uruchom(s.f, "sprzataj --zostaw 0 " + s.magazyn);
+    w = uruchom(s.f, "sprzataj --zostaw 0 --po 0s " + s.magazyn);
     EXPECT_EQ(w.kod, 0) << w.bledy;
     EXPECT_NE(w.wyjscie.find("freed 0 chunk objects, 0 manifests, 1 history descriptors"),
               std::string::npos)

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "release/spis.h"
 #include "release/uklad_magazynu.h"
@@ -101,9 +103,26 @@ WynikKroku<> programRelease(const std::string& magazyn, const Wydanie& w, const 
     return wynik;
 }
 
+// When each release of the history of `magazyn` stopped being current: when the next descriptor,
+// by the time it was written, went into the history. The last one has no end.
+std::map<std::int64_t, fs::file_time_type> konceWydan(const std::string& magazyn,
+                                                      const std::vector<std::int64_t>& numery) {
+    std::vector<std::pair<fs::file_time_type, std::int64_t>> czasy;
+    for (auto n : numery) {
+        std::error_code e;
+        auto t = fs::last_write_time(magazyn + "/" + sciezkaHistorii(n), e);
+        if (!e) czasy.emplace_back(t, n);
+    }
+    std::sort(czasy.begin(), czasy.end());
+    std::map<std::int64_t, fs::file_time_type> konce;
+    for (std::size_t i = 0; i + 1 < czasy.size(); ++i) konce[czasy[i].second] = czasy[i + 1].first;
+    return konce;
+}
+
 }  // namespace
 
-WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw, bool proba) {
+WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw, bool proba,
+                         std::chrono::seconds po) {
     WynikSprzatania wynik;
     Magazyn magazyn(magazynWejscie);
     const std::string& folder = magazyn.folder();
@@ -134,9 +153,15 @@ WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw,
     wynik.zachowane.push_back(obecne->numer);
     std::set<std::string> historia{sciezkaHistorii(obecne->numer)};
     auto numery = numeryHistorii(folder);
+    const auto konce = konceWydan(folder, numery);
+    const auto teraz = fs::file_time_type::clock::now();
+    std::int64_t zostawione = 0;
     for (auto i = numery.rbegin(); i != numery.rend(); ++i) {
         if (*i == obecne->numer) continue;
-        if (static_cast<std::int64_t>(wynik.zachowane.size()) > zostaw) break;
+        // An edge may still serve a descriptor that was current within `po`.
+        auto koniec = konce.find(*i);
+        const bool niedawne = koniec != konce.end() && teraz - koniec->second < po;
+        if (zostawione >= zostaw && !niedawne) continue;
         // A history descriptor that no longer reads (another key) names nothing to keep.
         auto w = wczytajOpis(folder, sciezkaHistorii(*i), *klucz);
         if (!w || w->numer != *i) continue;
@@ -146,6 +171,7 @@ WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw,
         }
         wynik.zachowane.push_back(*i);
         historia.insert(sciezkaHistorii(*i));
+        if (!niedawne) ++zostawione;
     }
 
     // The files of the store that no kept release names, from a fresh scan.

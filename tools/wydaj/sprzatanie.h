@@ -2,6 +2,7 @@
 // earlier release back into place under a new number.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,12 +24,15 @@ struct WynikSprzatania {
 };
 
 // Under the store's lock and from a fresh scan of the store folder `magazyn`, removes every chunk
-// object and manifest that neither the current release nor the `zostaw` highest other releases
-// of the history name, and the history descriptors of every other release. Descriptors are read
+// object and manifest that neither the current release, nor the `zostaw` highest other releases
+// of the history, nor any release that was current less than `po` ago name (a CDN edge may still
+// serve its descriptor: a release stopped being current when the next descriptor went into the
+// history), and the history descriptors of every other release. Descriptors are read
 // with the public key the history keeps. Nothing is removed when the current descriptor or a
 // kept release's manifest does not read and check out. With `proba` nothing is removed, only
 // listed. Killed half-way, it leaves a store whose kept releases are whole.
-WynikSprzatania sprzataj(const std::string& magazyn, std::int64_t zostaw, bool proba);
+WynikSprzatania sprzataj(const std::string& magazyn, std::int64_t zostaw, bool proba,
+                         std::chrono::seconds po = std::chrono::seconds(0));
 
 struct UstawieniaPrzywrocenia {
     std::string klucz;       // PEM file of the P-256 private key

@@ -177,6 +177,27 @@ TEST_F(WydaniaDlaSilnikaTest, ADamagedObjectIsWrittenAgainByTheNextRelease) {
     EXPECT_EQ(wydajNumer(3).uszkodzone, 0);
 }
 
+// A release that stopped being current a short while ago stays, whatever `zostaw` says: a CDN
+// edge may still serve its descriptor.
+TEST_F(WydaniaDlaSilnikaTest, PruningKeepsWhatWasCurrentWithinTheGracePeriod) {
+    for (std::int64_t n = 1; n <= 3; ++n) ASSERT_TRUE(wydajNumer(n).ok()) << n;
+    // Release 1 ended ten days ago (when release 2 went into the history), release 2 an hour ago.
+    const auto teraz = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(s.magazyn + "/historia/wydanie-1.txt",
+                                     teraz - std::chrono::hours(24 * 20));
+    std::filesystem::last_write_time(s.magazyn + "/historia/wydanie-2.txt",
+                                     teraz - std::chrono::hours(24 * 10));
+    std::filesystem::last_write_time(s.magazyn + "/historia/wydanie-3.txt",
+                                     teraz - std::chrono::hours(1));
+    auto w = sprzataj(s.magazyn, 0, true, std::chrono::hours(24 * 7));
+    ASSERT_TRUE(w.ok()) << w.blad;
+    EXPECT_EQ(w.zachowane, (std::vector<std::int64_t>{3, 2}));
+    w = sprzataj(s.magazyn, 0, true, std::chrono::hours(24 * 30));
+    EXPECT_EQ(w.zachowane, (std::vector<std::int64_t>{3, 2, 1}));
+    w = sprzataj(s.magazyn, 0, true, std::chrono::seconds(0));
+    EXPECT_EQ(w.zachowane, (std::vector<std::int64_t>{3}));
+}
+
 TEST_F(WydaniaDlaSilnikaTest, PruningKeepsTheCurrentAndTheLastReleasesWhole) {
     for (std::int64_t n = 1; n <= 5; ++n) ASSERT_TRUE(wydajNumer(n).ok()) << n;
     auto przed = testy::plikiFolderu(s.magazyn);
