@@ -23,8 +23,8 @@ WynikKroku<KolejnoscWysylania> kolejnoscWysylania(const std::string& magazyn);
 // Where a copy goes.
 enum class RodzajCelu {
     folder,  // a local or mounted folder
-    rsync,   // an rsync or ssh destination: "rsync://HOST/MODULE/...", "HOST:PATH", "USER@HOST:PATH"
-    http,    // an HTTP(S) origin that accepts PUT: "https://HOST/PATH/"
+    rsync,  // an rsync or ssh destination: "rsync://HOST/MODULE/...", "HOST:PATH", "USER@HOST:PATH"
+    http,   // an HTTP(S) origin that accepts PUT: "https://HOST/PATH/"
 };
 
 // The kind of `cel` by its form.
