@@ -14,6 +14,7 @@ namespace zimbrel::platforma {
 Wynik<int> uruchomPolecenie(const std::vector<std::string>& argumenty) {
     if (argumenty.empty()) return Blad{Czynnosc::uruchomienie, EINVAL};
     std::vector<char*> argv;
+    argv.reserve(argumenty.size() + 1);
     for (const auto& a : argumenty) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t akcje;

@@ -230,7 +230,7 @@ WynikKroku<std::chrono::seconds> czas(const std::string& nazwa, const std::strin
             sekund = 86400;
             break;
         case 'w':
-            sekund = 7 * 86400;
+            sekund = std::int64_t{7} * 86400;
             break;
         default:
             return Porazka{zle};
@@ -238,7 +238,8 @@ WynikKroku<std::chrono::seconds> czas(const std::string& nazwa, const std::strin
     std::int64_t ile = 0;
     const char* koniec = s.data() + s.size() - 1;
     auto [p, e] = std::from_chars(s.data(), koniec, ile);
-    if (e != std::errc() || p != koniec || ile < 0 || ile > 100 * 365) return Porazka{zle};
+    if (e != std::errc() || p != koniec || ile < 0 || ile > std::int64_t{100} * 365)
+        return Porazka{zle};
     return std::chrono::seconds(ile * sekund);
 }
 
