@@ -27,6 +27,21 @@ namespace {
 
 constexpr int zleUzycie = 64;
 
+constexpr char pomoc[] =
+    "usage: zimbrel-aktualizuj --folder F --adres A [--adres B]... [--napraw] [--bez-programu]\n"
+    "                          [--ca PLIK] [--bez-sprawdzania-gry]\n"
+    "\n"
+    "One update run of the data folder F against the update servers A, B... without a window,\n"
+    "as the start program makes it. The progress phases go to stderr, the resulting state's\n"
+    "name alone to the last line of stdout, the engine's log to F/zimbrel-start.log.\n"
+    "Exit status: 0 for gotowe, else the state's raw value; 64 for bad usage.\n"
+    "\n"
+    "  --napraw               verify every file by its digest (a repair)\n"
+    "  --bez-programu         do not look for a new start program\n"
+    "  --ca PLIK              trust only this certificate authority (PEM)\n"
+    "  --bez-sprawdzania-gry  do not ask whether the game runs\n"
+    "  --help, --version      this text, the version\n";
+
 struct Opcje {
     std::string folder;
     std::vector<std::string> adresy;
@@ -123,11 +138,22 @@ class Pokaz {
 };
 
 int uruchom(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(pomoc, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("zimbrel-aktualizuj %s\n", ZIMBREL_WERSJA);
+            return 0;
+        }
+    }
     Opcje o;
     if (!czytajOpcje(argc, argv, o)) {
         std::fprintf(stderr,
-                     "użycie: zimbrel-aktualizuj --folder F --adres A [--napraw] [--bez-programu] "
-                     "[--ca PLIK] [--bez-sprawdzania-gry]\n");
+                     "zimbrel-aktualizuj: --folder and at least one --adres are needed "
+                     "(see 'zimbrel-aktualizuj --help')\n");
         return zleUzycie;
     }
     while (o.folder.size() > 1 && o.folder.ends_with('/')) o.folder.pop_back();

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 #include "platform/proces.h"
 #include "start/ustawienia.h"
@@ -88,6 +89,28 @@ double ulamek(const Ustawienia& u, const char* klucz, double domyslna) {
 
 int main(int argc, char** argv) {
     using namespace zimbrel;
+    // Answered before Qt starts, so that neither needs a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(
+                "usage: zimbrel-podglad [--po-polsku | --po-angielsku] [--ekran NAZWA]\n"
+                "                       [--potrzeba BAJTY] [--faza A --zrobione B --razem C]\n"
+                "                       [--ulamek F] [--szybkosc B/S] [--pierwszy-raz]\n"
+                "                       [--czas SEKUNDY] [--nad] [--fokus N]\n"
+                "                       [--png PLIK [--skala K]] [--uklad]\n"
+                "\n"
+                "Shows one screen of the start program, or paints it into a PNG, without the\n"
+                "controller. NAZWA: instalacja, sprawdzanie, start, brakSieci, brakSieciAleMozna,\n"
+                "graDziala, brakMiejsca, bladPlikow, zamknietaGra.\n",
+                stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("zimbrel-podglad %s\n", ZIMBREL_WERSJA);
+            return 0;
+        }
+    }
     QApplication aplikacja(argc, argv);
 
     std::vector<std::string> argumenty(argv, argv + argc);
