@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "release/wydanie.h"
@@ -49,18 +50,33 @@ std::vector<std::int64_t> numeryHistorii(const std::string& magazyn) {
 }
 
 WynikKroku<platforma::Blokada> zablokujMagazyn(const std::string& magazyn,
-                                               const std::function<void()>& czeka) {
+                                               const CzekanieNaMagazyn& czekanie) {
     std::string folder = magazyn + "/" + folderHistorii;
     if (!utworzFoldery(folder)) return porazka(bladSystemu(Czynnosc::tworzenieFolderu, folder));
     std::string plik = magazyn + "/" + plikBlokadyMagazynu;
-    bool powiedziane = false;
-    auto b = platforma::Blokada::zajmij(plik, [&] {
-        if (!powiedziane && czeka) czeka();
-        powiedziane = true;
-        return false;
-    });
-    if (!b) return Porazka{plik + ": cannot lock the store: " + std::strerror(errno)};
-    return std::move(*b);
+    const auto start = std::chrono::steady_clock::now();
+    bool zaDlugo = false;
+    std::optional<std::int32_t> kto;
+    platforma::Czekanie c;
+    c.poIlu = std::chrono::milliseconds(0);  // told at the first wait
+    c.trwa = [&](std::optional<std::int32_t> wlasciciel) {
+        kto = wlasciciel;
+        if (czekanie.powiedz) czekanie.powiedz(wlasciciel);
+    };
+    c.stop = [&] {
+        zaDlugo =
+            czekanie.najdluzej && std::chrono::steady_clock::now() - start >= *czekanie.najdluzej;
+        return zaDlugo;
+    };
+    auto b = platforma::Blokada::zajmij(plik, c);
+    if (b) return std::move(*b);
+    if (zaDlugo) {
+        return Porazka{plik + ": another run (" +
+                       (kto ? "process " + std::to_string(*kto) : std::string("a process")) +
+                       ") held the store's lock for all of " +
+                       std::to_string(czekanie.najdluzej->count()) + " s; nothing was written"};
+    }
+    return Porazka{plik + ": cannot lock the store: " + std::strerror(errno)};
 }
 
 }  // namespace zimbrel

@@ -2,6 +2,7 @@
 // descriptor, the public key they verify with, and the lock that lets one publisher in at a time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,10 +26,18 @@ std::string sciezkaHistorii(std::int64_t numer);
 // The numbers of the descriptors the history of store folder `magazyn` holds, lowest first.
 std::vector<std::int64_t> numeryHistorii(const std::string& magazyn);
 
+// How a publisher waits for the store's lock that another run holds.
+struct CzekanieNaMagazyn {
+    // Called once when the wait begins, with the holder's process id when the lock names it.
+    std::function<void(std::optional<std::int32_t>)> powiedz;
+    // Gives up after this long; no limit when empty.
+    std::optional<std::chrono::seconds> najdluzej;
+};
+
 // Takes the store's exclusive lock, making the history folder when missing; waits while another
-// process holds it, calling `czeka` (may be empty) once when it has to. The message when the
-// lock file cannot be made or locked.
+// process holds it, as `czekanie` says. The message when the lock file cannot be made or locked,
+// or the wait lasted longer than allowed (naming the holder).
 WynikKroku<platforma::Blokada> zablokujMagazyn(const std::string& magazyn,
-                                               const std::function<void()>& czeka = {});
+                                               const CzekanieNaMagazyn& czekanie = {});
 
 }  // namespace zimbrel

@@ -55,7 +55,7 @@ constexpr char pomocKlucz[] =
 constexpr char pomocWydaj[] =
     "usage: zimbrel-wydaj wydaj --klucz PLIK --gra FOLDER --program PLIK --numer N\n"
     "                     [--adres ADRES]... [--poziom L] [--wymus-numer] [--wymus-klucz]\n"
-    "                     [--watki N] MAGAZYN\n"
+    "                     [--watki N] [--czekaj SEKUNDY] MAGAZYN\n"
     "\n"
     "Publishes release N of the game folder into the store folder MAGAZYN: chunk objects under\n"
     "k/, the manifest under spis/, a copy of the descriptor under historia/, and last the signed\n"
@@ -73,7 +73,8 @@ constexpr char pomocWydaj[] =
     "  --poziom L       zstd level, 1 to 22 (default 6)\n"
     "  --wymus-numer    publish even when N is not higher than the store's current number\n"
     "  --wymus-klucz    publish even when the store's descriptor is not signed with this key\n"
-    "  --watki N        threads for chunking and packing (default: one per core)\n";
+    "  --watki N        threads for chunking and packing (default: one per core)\n"
+    "  --czekaj SEKUNDY when another run holds the store, give up after this long\n";
 
 constexpr char pomocSprawdz[] =
     "usage: zimbrel-wydaj sprawdz (--publiczny HEX | --klucz PLIK) [--wszystkie] [--watki N]\n"
@@ -108,7 +109,7 @@ constexpr char pomocWyslij[] =
     "  --ca PLIK   for an HTTPS origin: trust only this certificate authority (PEM)\n";
 
 constexpr char pomocSprzataj[] =
-    "usage: zimbrel-wydaj sprzataj --zostaw N [--po CZAS] [--proba] MAGAZYN\n"
+    "usage: zimbrel-wydaj sprzataj --zostaw N [--po CZAS] [--proba] [--czekaj SEKUNDY] MAGAZYN\n"
     "\n"
     "Removes from the store folder MAGAZYN every chunk object and manifest that neither the\n"
     "current release, nor the N latest other releases of its history, nor any release that was\n"
@@ -120,10 +121,12 @@ constexpr char pomocSprzataj[] =
     "  --zostaw N       how many earlier releases to keep whole, 0 or more\n"
     "  --po CZAS        also keep every release current within CZAS (30m, 12h, 7d, 2w...;\n"
     "                   default 7d; 0s keeps none for this reason)\n"
-    "  --proba          only list what would be removed\n";
+    "  --proba          only list what would be removed\n"
+    "  --czekaj SEKUNDY when another run holds the store, give up after this long\n";
 
 constexpr char pomocPrzywroc[] =
-    "usage: zimbrel-wydaj przywroc --klucz PLIK --z NUMER --numer NOWY MAGAZYN\n"
+    "usage: zimbrel-wydaj przywroc --klucz PLIK --z NUMER --numer NOWY [--czekaj SEKUNDY]\n"
+    "                              MAGAZYN\n"
     "\n"
     "Takes a bad release back: publishes the manifest and start program of the earlier release\n"
     "NUMER from the store's history again as release NOWY, higher than the current one, with\n"
@@ -132,7 +135,8 @@ constexpr char pomocPrzywroc[] =
     "\n"
     "  --klucz PLIK     the P-256 private key (PEM) the store's releases are signed with\n"
     "  --z NUMER        the release of the history to publish again\n"
-    "  --numer NOWY     its new number\n";
+    "  --numer NOWY     its new number\n"
+    "  --czekaj SEKUNDY when another run holds the store, give up after this long\n";
 
 // The command line after the command word: options with values, flags and free words.
 struct Argumenty {
@@ -243,6 +247,26 @@ WynikKroku<std::chrono::seconds> czas(const std::string& nazwa, const std::strin
     return std::chrono::seconds(ile * sekund);
 }
 
+// How to wait for the lock of `magazyn`: say whom once, give up after --czekaj SEKUNDY when
+// given; else the message of a bad --czekaj.
+WynikKroku<CzekanieNaMagazyn> czekanieZ(const Argumenty& a, const std::string& magazyn) {
+    CzekanieNaMagazyn c;
+    if (auto s = opcja(a, "--czekaj")) {
+        auto l = liczba("--czekaj", *s, 0, 86400 * 365);
+        if (!l) return Porazka{l.blad()};
+        c.najdluzej = std::chrono::seconds(*l);
+    }
+    const auto najdluzej = c.najdluzej;
+    c.powiedz = [magazyn, najdluzej](std::optional<std::int32_t> kto) {
+        std::cerr << "zimbrel-wydaj: another run ("
+                  << (kto ? "process " + std::to_string(*kto) : std::string("a process"))
+                  << ") holds the lock of " << magazyn << "; waiting for it to end";
+        if (najdluzej) std::cerr << " (at most " << najdluzej->count() << " s)";
+        std::cerr << "\n";
+    };
+    return c;
+}
+
 // A usage error: one line that says what is wrong and where to read more.
 int zly(const std::string& komunikat, const char* polecenie) {
     std::cerr << "zimbrel-wydaj: " << komunikat << " (see 'zimbrel-wydaj " << polecenie
@@ -320,7 +344,8 @@ int wydajPolecenie(const std::vector<std::string>& args) {
         return 0;
     }
     auto rozebrane = rozbierz(
-        args, {"--klucz", "--gra", "--program", "--numer", "--adres", "--poziom", "--watki"},
+        args,
+        {"--klucz", "--gra", "--program", "--numer", "--adres", "--poziom", "--watki", "--czekaj"},
         {"--wymus-numer", "--wymus-klucz"});
     if (!rozebrane) return zly(rozebrane.blad(), "wydaj");
     const Argumenty& a = *rozebrane;
@@ -354,10 +379,9 @@ int wydajPolecenie(const std::vector<std::string>& args) {
 
     PostepWydania postep;
     u.postep = &postep;
-    u.czekaNaBlokade = [&] {
-        std::cerr << "zimbrel-wydaj: another run holds the lock of " << u.magazyn
-                  << "; waiting for it to end\n";
-    };
+    auto czekanie = czekanieZ(a, u.magazyn);
+    if (!czekanie) return zly(czekanie.blad(), "wydaj");
+    u.czekanie = *czekanie;
     auto start = std::chrono::steady_clock::now();
     WynikWydania w = zPostepem(postep, [&] { return wydaj(u); });
     if (!w.ok()) return blad(w.blad);
@@ -511,7 +535,7 @@ int sprzatajPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocSprzataj;
         return 0;
     }
-    auto rozebrane = rozbierz(args, {"--zostaw", "--po"}, {"--proba"});
+    auto rozebrane = rozbierz(args, {"--zostaw", "--po", "--czekaj"}, {"--proba"});
     if (!rozebrane) return zly(rozebrane.blad(), "sprzataj");
     const Argumenty& a = *rozebrane;
     if (!opcja(a, "--zostaw")) return zly("--zostaw is required", "sprzataj");
@@ -521,7 +545,9 @@ int sprzatajPolecenie(const std::vector<std::string>& args) {
     auto po = czas("--po", opcja(a, "--po").value_or("7d"));
     if (!po) return zly(po.blad(), "sprzataj");
     bool proba = flaga(a, "--proba");
-    auto w = sprzataj(a.slowa[0], *zostaw, proba, *po);
+    auto czekanie = czekanieZ(a, a.slowa[0]);
+    if (!czekanie) return zly(czekanie.blad(), "sprzataj");
+    auto w = sprzataj(a.slowa[0], *zostaw, proba, *po, *czekanie);
     if (!w.ok()) return blad(w.blad);
     std::string zachowane;
     for (auto n : w.zachowane) zachowane += (zachowane.empty() ? "" : ", ") + std::to_string(n);
@@ -540,7 +566,7 @@ int przywrocPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocPrzywroc;
         return 0;
     }
-    auto rozebrane = rozbierz(args, {"--klucz", "--z", "--numer"}, {});
+    auto rozebrane = rozbierz(args, {"--klucz", "--z", "--numer", "--czekaj"}, {});
     if (!rozebrane) return zly(rozebrane.blad(), "przywroc");
     const Argumenty& a = *rozebrane;
     for (const char* o : {"--klucz", "--z", "--numer"})
@@ -556,6 +582,9 @@ int przywrocPolecenie(const std::vector<std::string>& args) {
     u.z = *z;
     u.numer = *numer;
     u.tylkoProgramStartowy = true;
+    auto czekanie = czekanieZ(a, u.magazyn);
+    if (!czekanie) return zly(czekanie.blad(), "przywroc");
+    u.czekanie = *czekanie;
     auto w = przywroc(u);
     if (!w.ok()) return blad(w.blad);
     std::printf("published release %lld into %s: the files and start program of release %lld\n",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "release/wydanie.h"
 #include "tests/serwery/serwer_nginx.h"
+#include "tools/wydaj/historia.h"
 #include "tools/wydaj/stanowisko_test.h"
 #include "ustawienia_budowy.h"
 
@@ -271,6 +273,10 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
         EXPECT_EQ(w.wyjscie, "") << o.nazwa;
         EXPECT_EQ(s.obiekt("wydanie-mac.txt").value_or(""), przed) << o.nazwa;
         EXPECT_EQ(magazyn(s), plikiPrzed) << o.nazwa << ": the store changed";
+        // A rollback takes no overriding option, so it suggests none.
+        if (o.polecenie.starts_with("przywroc")) {
+            EXPECT_EQ(w.bledy.find("--wymus"), std::string::npos) << o.nazwa << ": " << w.bledy;
+        }
     }
 }
 
@@ -302,6 +308,31 @@ TEST(PolecenieTest, SendToAnOriginAndCheckWhatItServes) {
     EXPECT_EQ(w.kod, 1) << w.wyjscie << w.bledy;
     EXPECT_NE(w.wyjscie.find("problem: " + obiekt + ": missing"), std::string::npos) << w.wyjscie;
     EXPECT_EQ(uruchom(s.f, sprawdzZ + "--wszystkie " + adres).kod, 2);
+}
+
+// Another publisher holds the store: the wait names it, and --czekaj gives up, writing nothing.
+TEST(PolecenieTest, AWaitForTheStoreNamesTheHolderAndEnds) {
+    Stanowisko s;
+    ASSERT_TRUE(zimbrel::wydaj(s.ustawienia(1)).ok());
+    auto blokada = zablokujMagazyn(s.magazyn);
+    ASSERT_TRUE(blokada) << blokada.blad();
+    const auto przed = s.obiekt("wydanie-mac.txt");
+    const std::string kto = "process " + std::to_string(::getpid());
+    for (const std::string polecenie :
+         {"wydaj --klucz {KLUCZ} --gra {GRA} --program {PROGRAM} --numer 2 --czekaj 1 {MAGAZYN}",
+          "sprzataj --zostaw 1 --czekaj 1 {MAGAZYN}"}) {
+        auto w = uruchom(s.f, podstaw(polecenie, s));
+        EXPECT_EQ(w.kod, 1) << polecenie << w.bledy;
+        EXPECT_NE(w.bledy.find("another run (" + kto + ") holds the lock of " + s.magazyn +
+                               "; waiting for it to end (at most 1 s)"),
+                  std::string::npos)
+            << w.bledy;
+        EXPECT_NE(w.bledy.find("another run (" + kto + ") held the store's lock for all of 1 s"),
+                  std::string::npos)
+            << w.bledy;
+    }
+    EXPECT_EQ(s.obiekt("wydanie-mac.txt"), przed);
+    EXPECT_EQ(uruchom(s.f, podstaw("sprzataj --zostaw 1 --czekaj x {MAGAZYN}", s)).kod, 2);
 }
 
 TEST(PolecenieTest, KeyPublishCheck) {

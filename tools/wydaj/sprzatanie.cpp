@@ -122,12 +122,12 @@ std::map<std::int64_t, fs::file_time_type> konceWydan(const std::string& magazyn
 }  // namespace
 
 WynikSprzatania sprzataj(const std::string& magazynWejscie, std::int64_t zostaw, bool proba,
-                         std::chrono::seconds po) {
+                         std::chrono::seconds po, const CzekanieNaMagazyn& czekanie) {
     WynikSprzatania wynik;
     Magazyn magazyn(magazynWejscie);
     const std::string& folder = magazyn.folder();
     const std::string nicUsuniete = "; nothing was removed";
-    auto blokada = zablokujMagazyn(folder);
+    auto blokada = zablokujMagazyn(folder, czekanie);
     if (!blokada) {
         wynik.blad = blokada.blad();
         return wynik;
@@ -218,7 +218,7 @@ WynikWydania przywroc(const UstawieniaPrzywrocenia& u) {
     }
     Magazyn magazyn(u.magazyn);
     const std::string& folder = magazyn.folder();
-    auto blokada = zablokujMagazyn(folder);
+    auto blokada = zablokujMagazyn(folder, u.czekanie);
     if (!blokada) {
         wynik.blad = blokada.blad();
         return wynik;
@@ -240,7 +240,7 @@ WynikWydania przywroc(const UstawieniaPrzywrocenia& u) {
             return wynik;
         }
     }
-    auto poprzedni = sprawdzNumer(folder, u.numer, *klucz, u.klucz, false, false);
+    auto poprzedni = sprawdzNumer(folder, u.numer, *klucz, u.klucz, false, false, false);
     if (!poprzedni) {
         wynik.blad = poprzedni.blad();
         return wynik;

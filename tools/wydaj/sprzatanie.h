@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/wydaj/historia.h"
 #include "tools/wydaj/wydawca.h"
 
 namespace zimbrel {
@@ -32,7 +33,8 @@ struct WynikSprzatania {
 // kept release's manifest does not read and check out. With `proba` nothing is removed, only
 // listed. Killed half-way, it leaves a store whose kept releases are whole.
 WynikSprzatania sprzataj(const std::string& magazyn, std::int64_t zostaw, bool proba,
-                         std::chrono::seconds po = std::chrono::seconds(0));
+                         std::chrono::seconds po = std::chrono::seconds(0),
+                         const CzekanieNaMagazyn& czekanie = {});
 
 struct UstawieniaPrzywrocenia {
     std::string klucz;       // PEM file of the P-256 private key
@@ -42,6 +44,7 @@ struct UstawieniaPrzywrocenia {
     // Refuse a release whose start program (when it is one of this system) does not trust
     // `klucz` (see programUfaKluczowi). The command line always checks.
     bool tylkoProgramStartowy = false;
+    CzekanieNaMagazyn czekanie;  // how to wait when another run holds the store's lock
 };
 
 // Publishes release `u.z` of the history again as release `u.numer`: the same manifest and start

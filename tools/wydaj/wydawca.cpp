@@ -319,7 +319,7 @@ WynikKroku<> sprawdzUstawienia(const UstawieniaWydania& u) {
 
 WynikKroku<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t numer,
                                       const KluczPodpisu& klucz, const std::string& plikKlucza,
-                                      bool wymusNumer, bool wymusKlucz) {
+                                      bool wymusNumer, bool wymusKlucz, bool zOpcjami) {
     std::string plik = magazyn + "/" + plikWydania;
     struct stat st;
     if (::lstat(plik.c_str(), &st) != 0) return std::int64_t{0};
@@ -329,19 +329,20 @@ WynikKroku<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t n
     if (!w) {
         if (wymusKlucz) return std::int64_t{0};
         return Porazka{plik + ": the store holds a descriptor that is not a release signed with " +
-                       plikKlucza + "; use --wymus-klucz to replace it"};
+                       plikKlucza + (zOpcjami ? "; use --wymus-klucz to replace it" : "")};
     }
     if (w->numer > 0 && numer - w->numer > najwiekszySkok && !wymusNumer) {
         return Porazka{plik + ": release " + std::to_string(numer) + " would jump " +
                        std::to_string(numer - w->numer) + " above the current release " +
                        std::to_string(w->numer) + ", more than " + std::to_string(najwiekszySkok) +
-                       ": every later release would have to be above it (--wymus-numer "
-                       "publishes it anyway)"};
+                       ": every later release would have to be above it" +
+                       (zOpcjami ? " (--wymus-numer publishes it anyway)" : "")};
     }
     if (w->numer >= numer && !wymusNumer) {
         return Porazka{plik + ": the store already publishes release " + std::to_string(w->numer) +
-                       "; the new number must be higher (--wymus-numer publishes " +
-                       std::to_string(numer) + " anyway)"};
+                       "; the new number must be higher" +
+                       (zOpcjami ? " (--wymus-numer publishes " + std::to_string(numer) + " anyway)"
+                                 : std::string())};
     }
     return w->numer;
 }
@@ -606,7 +607,7 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     wynik.poprzedniNumer = wejscie->poprzedniNumer;
     wynik.ostrzezenia = wejscie->ostrzezenia;
     // One publisher at a time: the number is checked again now that the lock is held.
-    auto blokada = zablokujMagazyn(magazyn.folder(), u.czekaNaBlokade);
+    auto blokada = zablokujMagazyn(magazyn.folder(), u.czekanie);
     if (!blokada) return nieudane(blokada.blad());
     if (auto numer = sprawdzNumer(magazyn, u, wejscie->klucz); !numer)
         return nieudane(numer.blad());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "release/wydanie.h"
+#include "tools/wydaj/historia.h"
 #include "tools/wydaj/klucz.h"
 #include "tools/wydaj/magazyn.h"
 
@@ -75,9 +76,9 @@ struct UstawieniaWydania {
     bool tylkoZGra = false;
     // The most bytes the manifest may have: what a client reads (smaller in tests).
     std::int64_t limitSpisu = najdluzszyPlikWydania;
-    unsigned watki = 0;                    // worker threads; 0: one per core
-    PostepWydania* postep = nullptr;       // optional; must outlive the call
-    std::function<void()> czekaNaBlokade;  // optional; called when another run holds the lock
+    unsigned watki = 0;               // worker threads; 0: one per core
+    PostepWydania* postep = nullptr;  // optional; must outlive the call
+    CzekanieNaMagazyn czekanie;       // how to wait when another run holds the store's lock
 };
 
 struct WynikWydania {
@@ -116,10 +117,11 @@ WynikKroku<> adresDozwolony(const std::string& adres);
 
 // The number the store folder `magazyn` announces now, 0 when it has no descriptor. The message
 // when its descriptor is not one `klucz` (read from `plikKlucza`) signed, unless `wymusKlucz`,
-// or when it is not lower than `numer`, unless `wymusNumer`.
+// or when it is not lower than `numer` (or more than najwiekszySkok lower), unless `wymusNumer`.
+// With `zOpcjami` the message names the option that overrides it.
 WynikKroku<std::int64_t> sprawdzNumer(const std::string& magazyn, std::int64_t numer,
                                       const KluczPodpisu& klucz, const std::string& plikKlucza,
-                                      bool wymusNumer, bool wymusKlucz);
+                                      bool wymusNumer, bool wymusKlucz, bool zOpcjami = true);
 
 // Signs `w` with `klucz` (read from the file `plikKlucza`), checks that the text reads back as
 // `w`, keeps it in the history and writes it, last of all, as the store's descriptor, with the
