@@ -252,7 +252,7 @@ WynikKroku<std::chrono::seconds> czas(const std::string& nazwa, const std::strin
 WynikKroku<CzekanieNaMagazyn> czekanieZ(const Argumenty& a, const std::string& magazyn) {
     CzekanieNaMagazyn c;
     if (auto s = opcja(a, "--czekaj")) {
-        auto l = liczba("--czekaj", *s, 0, 86400 * 365);
+        auto l = liczba("--czekaj", *s, 0, std::int64_t{86400} * 365);
         if (!l) return Porazka{l.blad()};
         c.najdluzej = std::chrono::seconds(*l);
     }
