@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
+#include <iterator>
 
 #include "shared/hex.h"
 #include "shared/zwalniacz.h"
@@ -71,7 +73,14 @@ std::string KluczPodpisu::podpisz(std::string_view wiadomosc) const {
 
 WynikKroku<KluczPodpisu> KluczPodpisu::wczytaj(const std::string& plik) {
     ERR_clear_error();
-    Bio we(BIO_new_file(plik.c_str(), "r"));
+    // "-": the key comes on standard input (from a secret store in CI), read whole once.
+    std::string zWejscia;
+    if (plik == "-") {
+        zWejscia.assign(std::istreambuf_iterator<char>(std::cin), {});
+        if (zWejscia.size() > 64 * 1024) return Porazka{std::string("-: not a PEM private key")};
+    }
+    Bio we(plik == "-" ? BIO_new_mem_buf(zWejscia.data(), static_cast<int>(zWejscia.size()))
+                       : BIO_new_file(plik.c_str(), "r"));
     if (!we) {
         return Porazka{plik + ": cannot open the key: " + std::strerror(errno)};
     }

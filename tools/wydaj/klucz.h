@@ -26,7 +26,8 @@ class KluczPodpisu {
     // r then s, 32 bytes each, big-endian; empty when OpenSSL fails.
     std::string podpisz(std::string_view wiadomosc) const;
 
-    // Reads a PEM private key (PKCS#8 or SEC1, as `openssl genpkey` writes it). Nothing when the
+    // Reads a PEM private key (PKCS#8 or SEC1, as `openssl genpkey` writes it) from the file
+    // `plik`, or from standard input when it is "-" (read whole, once). Nothing when the
     // file cannot be read, holds no private key, or holds a key other than P-256; the message
     // then says which, naming the file.
     static WynikKroku<KluczPodpisu> wczytaj(const std::string& plik);

@@ -34,9 +34,10 @@ struct Wynik {
 };
 
 // Runs zimbrel-wydaj with `argumenty` (words without quotes or spaces), stdout and stderr to files.
-Wynik uruchom(const testy::FolderTymczasowy& f, const std::string& argumenty) {
+Wynik uruchom(const testy::FolderTymczasowy& f, const std::string& argumenty,
+              const std::string& wejscie = "/dev/null") {
     std::string polecenie = std::string(ZIMBREL_BUDOWA) + "/zimbrel-wydaj " + argumenty + " >" +
-                            (f / "wyjscie") + " 2>" + (f / "bledy") + " </dev/null";
+                            (f / "wyjscie") + " 2>" + (f / "bledy") + " <" + wejscie;
     int s = std::system(polecenie.c_str());
     Wynik w;
     w.kod = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
@@ -333,6 +334,18 @@ TEST(PolecenieTest, AWaitForTheStoreNamesTheHolderAndEnds) {
     }
     EXPECT_EQ(s.obiekt("wydanie-mac.txt"), przed);
     EXPECT_EQ(uruchom(s.f, podstaw("sprzataj --zostaw 1 --czekaj x {MAGAZYN}", s)).kod, 2);
+}
+
+// The key on standard input, as a CI job hands it over from its secrets.
+TEST(PolecenieTest, TheKeyFromStandardInput) {
+    Stanowisko s;
+    const std::string wydaj = "wydaj --klucz - --gra {GRA} --program {PROGRAM} --numer 1 {MAGAZYN}";
+    auto w = uruchom(s.f, podstaw(wydaj, s), s.f / "klucz.pem");
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_NE(w.wyjscie.find("published release 1"), std::string::npos) << w.wyjscie;
+    w = uruchom(s.f, podstaw(wydaj, s));
+    EXPECT_EQ(w.kod, 1);
+    EXPECT_NE(w.bledy.find("-: not a PEM private key"), std::string::npos) << w.bledy;
 }
 
 TEST(PolecenieTest, KeyPublishCheck) {
