@@ -77,7 +77,8 @@ WynikKroku<KluczPodpisu> KluczPodpisu::wczytaj(const std::string& plik) {
     std::string zWejscia;
     if (plik == "-") {
         zWejscia.assign(std::istreambuf_iterator<char>(std::cin), {});
-        if (zWejscia.size() > 64 * 1024) return Porazka{std::string("-: not a PEM private key")};
+        if (zWejscia.size() > std::size_t{64} * 1024)
+            return Porazka{std::string("-: not a PEM private key")};
     }
     Bio we(plik == "-" ? BIO_new_mem_buf(zWejscia.data(), static_cast<int>(zWejscia.size()))
                        : BIO_new_file(plik.c_str(), "r"));
