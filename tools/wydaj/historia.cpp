@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "release/wydanie.h"
+#include "shared/hex.h"
 #include "shared/zwalniacz.h"
+#include "tools/wydaj/obiekt_magazynu.h"
 
 namespace zimbrel {
 namespace {
@@ -77,6 +79,17 @@ WynikKroku<platforma::Blokada> zablokujMagazyn(const std::string& magazyn,
                        std::to_string(czekanie.najdluzej->count()) + " s; nothing was written"};
     }
     return Porazka{plik + ": cannot lock the store: " + std::strerror(errno)};
+}
+
+WynikKroku<KluczWydania> kluczHistorii(const std::string& magazyn) {
+    auto tekst = czytajZMagazynu(magazyn, plikKluczaHistorii, 1024);
+    if (!tekst) return Porazka{tekst.blad()};
+    while (!tekst->empty() && (tekst->back() == '\n' || tekst->back() == '\r')) tekst->pop_back();
+    auto bajty = zHex(*tekst, 64);
+    if (!bajty) return Porazka{std::string(plikKluczaHistorii) + ": not a public key"};
+    KluczWydania k;
+    std::copy(bajty->begin(), bajty->end(), k.begin());
+    return k;
 }
 
 }  // namespace zimbrel

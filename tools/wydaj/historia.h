@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/blokada.h"
+#include "release/wydanie.h"
 #include "tools/wydaj/komunikat.h"
 
 namespace zimbrel {
@@ -39,5 +40,9 @@ struct CzekanieNaMagazyn {
 // or the wait lasted longer than allowed (naming the holder).
 WynikKroku<platforma::Blokada> zablokujMagazyn(const std::string& magazyn,
                                                const CzekanieNaMagazyn& czekanie = {});
+
+// The public key the history of store folder `magazyn` keeps (plikKluczaHistorii), or the
+// message when it does not read.
+WynikKroku<KluczWydania> kluczHistorii(const std::string& magazyn);
 
 }  // namespace zimbrel

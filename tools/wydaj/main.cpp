@@ -19,8 +19,10 @@
 #include "shared/plik.h"
 #include "shared/watki.h"
 #include "tools/wydaj/historia.h"
+#include "tools/wydaj/json.h"
 #include "tools/wydaj/klient_put.h"
 #include "tools/wydaj/klucz.h"
+#include "tools/wydaj/lista.h"
 #include "tools/wydaj/sprawdzanie.h"
 #include "tools/wydaj/sprzatanie.h"
 #include "tools/wydaj/wydawca.h"
@@ -41,6 +43,10 @@ constexpr char pomocOgolna[] =
     "  wyslij ...        copy a store to a server, the descriptor last\n"
     "  sprzataj ...      remove what no kept release needs from a store\n"
     "  przywroc ...      publish an earlier release again under a new number\n"
+    "  lista MAGAZYN     list the releases a store keeps\n"
+    "\n"
+    "wydaj, sprawdz, sprzataj, przywroc and lista take --json: one JSON object on standard\n"
+    "output, with \"ok\" and, on a failure, \"error\".\n"
     "\n"
     "zimbrel-wydaj help COMMAND (or COMMAND --help) describes each command;\n"
     "zimbrel-wydaj --version prints the version.\n";
@@ -55,7 +61,7 @@ constexpr char pomocKlucz[] =
 constexpr char pomocWydaj[] =
     "usage: zimbrel-wydaj wydaj --klucz PLIK --gra FOLDER --program PLIK --numer N\n"
     "                     [--adres ADRES]... [--poziom L] [--wymus-numer] [--wymus-klucz]\n"
-    "                     [--watki N] [--czekaj SEKUNDY] MAGAZYN\n"
+    "                     [--watki N] [--czekaj SEKUNDY] [--json] MAGAZYN\n"
     "\n"
     "Publishes release N of the game folder into the store folder MAGAZYN: chunk objects under\n"
     "k/, the manifest under spis/, a copy of the descriptor under historia/, and last the signed\n"
@@ -75,11 +81,12 @@ constexpr char pomocWydaj[] =
     "  --wymus-numer    publish even when N is not higher than the store's current number\n"
     "  --wymus-klucz    publish even when the store's descriptor is not signed with this key\n"
     "  --watki N        threads for chunking and packing (default: one per core)\n"
-    "  --czekaj SEKUNDY when another run holds the store, give up after this long\n";
+    "  --czekaj SEKUNDY when another run holds the store, give up after this long\n"
+    "  --json           the result as one JSON object on standard output\n";
 
 constexpr char pomocSprawdz[] =
     "usage: zimbrel-wydaj sprawdz (--publiczny HEX | --klucz PLIK) [--wszystkie] [--watki N]\n"
-    "                       [--ca PLIK] (MAGAZYN | https://SERVER/PATH/)\n"
+    "                       [--ca PLIK] [--json] (MAGAZYN | https://SERVER/PATH/)\n"
     "\n"
     "Checks the store folder MAGAZYN, or the store a server serves at an address, as a client\n"
     "would: the descriptor's signature and fields, the manifest's digest and syntax, and that\n"
@@ -91,7 +98,8 @@ constexpr char pomocSprawdz[] =
     "  --klucz PLIK     or the private key (PEM) whose public half to use\n"
     "  --wszystkie      check every release of the store folder's history too\n"
     "  --watki N        threads for checking (default: one per core)\n"
-    "  --ca PLIK        for an address: trust only this certificate authority (PEM)\n";
+    "  --ca PLIK        for an address: trust only this certificate authority (PEM)\n"
+    "  --json           the result as one JSON object on standard output\n";
 
 constexpr char pomocWyslij[] =
     "usage: zimbrel-wydaj wyslij [--ca PLIK] MAGAZYN CEL\n"
@@ -110,7 +118,8 @@ constexpr char pomocWyslij[] =
     "  --ca PLIK   for an HTTPS origin: trust only this certificate authority (PEM)\n";
 
 constexpr char pomocSprzataj[] =
-    "usage: zimbrel-wydaj sprzataj --zostaw N [--po CZAS] [--proba] [--czekaj SEKUNDY] MAGAZYN\n"
+    "usage: zimbrel-wydaj sprzataj --zostaw N [--po CZAS] [--proba] [--czekaj SEKUNDY] [--json]\n"
+    "                              MAGAZYN\n"
     "\n"
     "Removes from the store folder MAGAZYN every chunk object and manifest that neither the\n"
     "current release, nor the N latest other releases of its history, nor any release that was\n"
@@ -123,10 +132,12 @@ constexpr char pomocSprzataj[] =
     "  --po CZAS        also keep every release current within CZAS (30m, 12h, 7d, 2w...;\n"
     "                   default 7d; 0s keeps none for this reason)\n"
     "  --proba          only list what would be removed\n"
-    "  --czekaj SEKUNDY when another run holds the store, give up after this long\n";
+    "  --czekaj SEKUNDY when another run holds the store, give up after this long\n"
+    "  --json           the result as one JSON object on standard output\n";
 
 constexpr char pomocPrzywroc[] =
-    "usage: zimbrel-wydaj przywroc --klucz PLIK --z NUMER --numer NOWY [--czekaj SEKUNDY]\n"
+    "usage: zimbrel-wydaj przywroc --klucz PLIK --z NUMER --numer NOWY [--czekaj SEKUNDY] "
+    "[--json]\n"
     "                              MAGAZYN\n"
     "\n"
     "Takes a bad release back: publishes the manifest and start program of the earlier release\n"
@@ -138,7 +149,16 @@ constexpr char pomocPrzywroc[] =
     "                   - reads it from standard input\n"
     "  --z NUMER        the release of the history to publish again\n"
     "  --numer NOWY     its new number\n"
-    "  --czekaj SEKUNDY when another run holds the store, give up after this long\n";
+    "  --czekaj SEKUNDY when another run holds the store, give up after this long\n"
+    "  --json           the result as one JSON object on standard output\n";
+
+constexpr char pomocLista[] =
+    "usage: zimbrel-wydaj lista [--json] MAGAZYN\n"
+    "\n"
+    "Lists the releases the history of the store folder MAGAZYN keeps, highest first: number,\n"
+    "when it was published (UTC), its files, bytes and objects, and which one is current.\n"
+    "\n"
+    "  --json           one JSON object on standard output\n";
 
 // The command line after the command word: options with values, flags and free words.
 struct Argumenty {
@@ -276,6 +296,12 @@ int zly(const std::string& komunikat, const char* polecenie) {
     return 2;
 }
 
+// A failure as the JSON object {"ok": false, "error": ...} on standard output, exit 1.
+int bladJson(const std::string& komunikat) {
+    std::cout << ObiektJson().pole("ok", false).pole("error", komunikat).tekst() << "\n";
+    return 1;
+}
+
 int blad(const std::string& komunikat) {
     std::cerr << "zimbrel-wydaj: " << komunikat << "\n";
     return 1;
@@ -348,7 +374,7 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     auto rozebrane = rozbierz(
         args,
         {"--klucz", "--gra", "--program", "--numer", "--adres", "--poziom", "--watki", "--czekaj"},
-        {"--wymus-numer", "--wymus-klucz"});
+        {"--wymus-numer", "--wymus-klucz", "--json"});
     if (!rozebrane) return zly(rozebrane.blad(), "wydaj");
     const Argumenty& a = *rozebrane;
     UstawieniaWydania u;
@@ -386,8 +412,28 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     u.czekanie = *czekanie;
     auto start = std::chrono::steady_clock::now();
     WynikWydania w = zPostepem(postep, [&] { return wydaj(u); });
-    if (!w.ok()) return blad(w.blad);
+    const bool json = flaga(a, "--json");
+    if (!w.ok()) return json ? bladJson(w.blad) : blad(w.blad);
     for (const auto& o : w.ostrzezenia) std::cerr << "zimbrel-wydaj: warning: " << o << "\n";
+    if (json) {
+        std::cout << ObiektJson()
+                         .pole("ok", true)
+                         .pole("number", w.wydanie.numer)
+                         .pole("previous", w.poprzedniNumer)
+                         .pole("files", w.pliki)
+                         .pole("bytes", w.bajty)
+                         .pole("chunks", w.kawalki)
+                         .pole("objects", w.obiekty)
+                         .pole("new_objects", w.noweObiekty)
+                         .pole("new_bytes", w.noweBajty)
+                         .pole("damaged_rewritten", w.uszkodzone)
+                         .pole("manifest", sciezkaSpisu(w.wydanie.spis, w.wydanie.spisSpakowany))
+                         .pole("start_program", sciezkaKawalka(w.wydanie.launcher))
+                         .pole("warnings", w.ostrzezenia)
+                         .tekst()
+                  << "\n";
+        return 0;
+    }
     double sek = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("published release %lld into %s\n", static_cast<long long>(w.wydanie.numer),
                 u.magazyn.c_str());
@@ -428,7 +474,8 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocSprawdz;
         return 0;
     }
-    auto rozebrane = rozbierz(args, {"--publiczny", "--klucz", "--watki", "--ca"}, {"--wszystkie"});
+    auto rozebrane =
+        rozbierz(args, {"--publiczny", "--klucz", "--watki", "--ca"}, {"--wszystkie", "--json"});
     if (!rozebrane) return zly(rozebrane.blad(), "sprawdz");
     const Argumenty& a = *rozebrane;
     if (a.slowa.size() != 1) return zly("give exactly one store folder or address", "sprawdz");
@@ -460,7 +507,9 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
     const std::string& magazyn = a.slowa[0];
     const auto pliki = zdalny ? std::vector<std::string>{plikWydania}
                               : plikiDoSprawdzenia(magazyn, flaga(a, "--wszystkie"));
+    const bool json = flaga(a, "--json");
     std::size_t problemy = 0, wydania = 0;
+    std::vector<ObiektJson> raporty;
     for (const auto& plik : pliki) {
         PostepWydania postep;
         auto wynik = zPostepem(postep, [&] {
@@ -470,8 +519,22 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
             }
             return sprawdzPlikWydania(magazyn, plik, klucz, watki, &postep);
         });
-        problemy += wypiszSprawdzenie(wynik, plik);
+        if (json) {
+            ObiektJson r;
+            r.pole("file", plik).pole("ok", wynik.ok());
+            if (wynik.wydanie) r.pole("number", wynik.wydanie->numer);
+            r.pole("checked", wynik.sprawdzone).pole("problems", wynik.bledy);
+            raporty.push_back(r);
+            problemy += wynik.bledy.size();
+        } else {
+            problemy += wypiszSprawdzenie(wynik, plik);
+        }
         ++wydania;
+    }
+    if (json) {
+        std::cout << ObiektJson().pole("ok", problemy == 0).pole("releases", raporty).tekst()
+                  << "\n";
+        return problemy > 0 ? 1 : 0;
     }
     std::fflush(stdout);
     if (problemy > 0) {
@@ -537,7 +600,7 @@ int sprzatajPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocSprzataj;
         return 0;
     }
-    auto rozebrane = rozbierz(args, {"--zostaw", "--po", "--czekaj"}, {"--proba"});
+    auto rozebrane = rozbierz(args, {"--zostaw", "--po", "--czekaj"}, {"--proba", "--json"});
     if (!rozebrane) return zly(rozebrane.blad(), "sprzataj");
     const Argumenty& a = *rozebrane;
     if (!opcja(a, "--zostaw")) return zly("--zostaw is required", "sprzataj");
@@ -550,6 +613,21 @@ int sprzatajPolecenie(const std::vector<std::string>& args) {
     auto czekanie = czekanieZ(a, a.slowa[0]);
     if (!czekanie) return zly(czekanie.blad(), "sprzataj");
     auto w = sprzataj(a.slowa[0], *zostaw, proba, *po, *czekanie);
+    if (flaga(a, "--json")) {
+        if (!w.ok()) return bladJson(w.blad);
+        std::cout << ObiektJson()
+                         .pole("ok", true)
+                         .pole("dry_run", proba)
+                         .pole("kept", w.zachowane)
+                         .pole("removed", w.usuniete)
+                         .pole("objects", w.obiekty)
+                         .pole("manifests", w.spisy)
+                         .pole("history", w.opisy)
+                         .pole("bytes", w.bajty)
+                         .tekst()
+                  << "\n";
+        return 0;
+    }
     if (!w.ok()) return blad(w.blad);
     std::string zachowane;
     for (auto n : w.zachowane) zachowane += (zachowane.empty() ? "" : ", ") + std::to_string(n);
@@ -568,7 +646,7 @@ int przywrocPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocPrzywroc;
         return 0;
     }
-    auto rozebrane = rozbierz(args, {"--klucz", "--z", "--numer", "--czekaj"}, {});
+    auto rozebrane = rozbierz(args, {"--klucz", "--z", "--numer", "--czekaj"}, {"--json"});
     if (!rozebrane) return zly(rozebrane.blad(), "przywroc");
     const Argumenty& a = *rozebrane;
     for (const char* o : {"--klucz", "--z", "--numer"})
@@ -588,10 +666,64 @@ int przywrocPolecenie(const std::vector<std::string>& args) {
     if (!czekanie) return zly(czekanie.blad(), "przywroc");
     u.czekanie = *czekanie;
     auto w = przywroc(u);
+    if (flaga(a, "--json")) {
+        if (!w.ok()) return bladJson(w.blad);
+        std::cout << ObiektJson()
+                         .pole("ok", true)
+                         .pole("number", w.wydanie.numer)
+                         .pole("from", u.z)
+                         .pole("previous", w.poprzedniNumer)
+                         .pole("files", w.pliki)
+                         .pole("bytes", w.bajty)
+                         .tekst()
+                  << "\n";
+        return 0;
+    }
     if (!w.ok()) return blad(w.blad);
     std::printf("published release %lld into %s: the files and start program of release %lld\n",
                 static_cast<long long>(w.wydanie.numer), u.magazyn.c_str(),
                 static_cast<long long>(u.z));
+    return 0;
+}
+
+int listaPolecenie(const std::vector<std::string>& args) {
+    if (pomoc(args)) {
+        std::cout << pomocLista;
+        return 0;
+    }
+    auto rozebrane = rozbierz(args, {}, {"--json"});
+    if (!rozebrane) return zly(rozebrane.blad(), "lista");
+    const Argumenty& a = *rozebrane;
+    if (a.slowa.size() != 1) return zly("give exactly one store folder", "lista");
+    const bool json = flaga(a, "--json");
+    auto lista = listaWydan(a.slowa[0]);
+    if (!lista) return json ? bladJson(lista.blad()) : blad(lista.blad());
+    if (json) {
+        std::vector<ObiektJson> wydania;
+        for (const auto& r : *lista) {
+            ObiektJson o;
+            o.pole("number", r.numer).pole("date", r.data).pole("current", r.obecne);
+            if (r.blad.empty()) {
+                o.pole("files", r.pliki).pole("bytes", r.bajty).pole("objects", r.obiekty);
+            } else {
+                o.pole("error", r.blad);
+            }
+            wydania.push_back(o);
+        }
+        std::cout << ObiektJson().pole("ok", true).pole("releases", wydania).tekst() << "\n";
+        return 0;
+    }
+    for (const auto& r : *lista) {
+        if (!r.blad.empty()) {
+            std::printf("release %lld  %s  %s\n", static_cast<long long>(r.numer), r.data.c_str(),
+                        r.blad.c_str());
+            continue;
+        }
+        std::printf("release %lld  %s  %lld files  %lld bytes  %lld objects%s\n",
+                    static_cast<long long>(r.numer), r.data.c_str(),
+                    static_cast<long long>(r.pliki), static_cast<long long>(r.bajty),
+                    static_cast<long long>(r.obiekty), r.obecne ? "  (current)" : "");
+    }
     return 0;
 }
 
@@ -603,6 +735,7 @@ const char* pomocPolecenia(const std::string& polecenie) {
     if (polecenie == "wyslij") return pomocWyslij;
     if (polecenie == "sprzataj") return pomocSprzataj;
     if (polecenie == "przywroc") return pomocPrzywroc;
+    if (polecenie == "lista") return pomocLista;
     return nullptr;
 }
 
@@ -629,6 +762,7 @@ int glowna(int argc, char** argv) {
     if (polecenie == "klucz") return klucz(args);
     if (polecenie == "wydaj") return wydajPolecenie(args);
     if (polecenie == "sprawdz") return sprawdzPolecenie(args);
+    if (polecenie == "lista") return listaPolecenie(args);
     if (polecenie == "wyslij") return wyslijPolecenie(args);
     if (polecenie == "sprzataj") return sprzatajPolecenie(args);
     if (polecenie == "przywroc") return przywrocPolecenie(args);

@@ -51,7 +51,7 @@ TEST(PolecenieTest, HelpForEveryCommand) {
     auto ogolna = uruchom(f, "--help");
     EXPECT_EQ(ogolna.kod, 0);
     EXPECT_NE(ogolna.wyjscie.find("usage: zimbrel-wydaj COMMAND"), std::string::npos);
-    for (std::string p : {"klucz", "wydaj", "sprawdz", "wyslij", "sprzataj", "przywroc"}) {
+    for (std::string p : {"klucz", "wydaj", "sprawdz", "wyslij", "sprzataj", "przywroc", "lista"}) {
         // Both ways give the command's own help, not the top-level one.
         auto w = uruchom(f, p + " --help");
         EXPECT_EQ(w.kod, 0) << p;
@@ -346,6 +346,69 @@ TEST(PolecenieTest, TheKeyFromStandardInput) {
     w = uruchom(s.f, podstaw(wydaj, s));
     EXPECT_EQ(w.kod, 1);
     EXPECT_NE(w.bledy.find("-: not a PEM private key"), std::string::npos) << w.bledy;
+}
+
+// What `python3`'s json module reads from the JSON text `tekst` for the expression `co` over it
+// (`d`), printed; the parse error's text when it is no JSON.
+std::string zJson(const testy::FolderTymczasowy& f, const std::string& tekst,
+                  const std::string& co) {
+    testy::zapiszPlik(f / "wynik.json", tekst);
+    testy::zapiszPlik(f / "czytaj.py",
+                      "import json, sys\nd = json.load(open(sys.argv[1]))\nprint(" + co + ")\n");
+    std::string polecenie = "python3 " + (f / "czytaj.py") + " " + (f / "wynik.json") + " >" +
+                            (f / "json.out") + " 2>&1";
+    std::system(polecenie.c_str());
+    std::string w = testy::czytajPlik(f / "json.out");
+    while (!w.empty() && w.back() == '\n') w.pop_back();
+    return w;
+}
+
+// Every command's --json output reads as JSON with what the command did; the list after five
+// releases and after a prune.
+TEST(PolecenieTest, JsonForEveryCommand) {
+    Stanowisko s;
+    const std::string wydaj =
+        "wydaj --klucz {KLUCZ} --gra {GRA} --program {PROGRAM} --json --numer ";
+    for (int n = 1; n <= 5; ++n) {
+        testy::zapiszPlik(s.gra + "/dane/wersja.txt", std::to_string(n));
+        auto w = uruchom(s.f, podstaw(wydaj + std::to_string(n) + " {MAGAZYN}", s));
+        ASSERT_EQ(w.kod, 0) << w.bledy;
+        EXPECT_EQ(zJson(s.f, w.wyjscie, "d['ok'], d['number'], d['previous'], d['files']"),
+                  "True " + std::to_string(n) + " " + std::to_string(n - 1) + " 7");
+    }
+    auto w = uruchom(s.f, podstaw(wydaj + "3 {MAGAZYN}", s));
+    EXPECT_EQ(w.kod, 1);
+    EXPECT_EQ(zJson(s.f, w.wyjscie, "d['ok'], 'already publishes release 5' in d['error']"),
+              "False True");
+
+    w = uruchom(s.f, podstaw("lista --json {MAGAZYN}", s));
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_EQ(zJson(s.f, w.wyjscie,
+                    "[r['number'] for r in d['releases']], [r['current'] for r in d['releases']]"),
+              "[5, 4, 3, 2, 1] [True, False, False, False, False]");
+    EXPECT_EQ(zJson(s.f, w.wyjscie, "d['releases'][0]['files'], d['releases'][0]['date'][-1]"),
+              "7 Z");
+
+    w = uruchom(
+        s.f, "sprawdz --json --publiczny " + s.klucz->publicznyHex() + " --wszystkie " + s.magazyn);
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_EQ(zJson(s.f, w.wyjscie, "d['ok'], [r['number'] for r in d['releases']]"),
+              "True [5, 5, 4, 3, 2, 1]");
+
+    w = uruchom(s.f, podstaw("sprzataj --zostaw 1 --po 0s --json {MAGAZYN}", s));
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_EQ(zJson(s.f, w.wyjscie, "d['ok'], d['kept'], d['dry_run'], d['history']"),
+              "True [5, 4] False 3");
+    w = uruchom(s.f, podstaw("lista --json {MAGAZYN}", s));
+    EXPECT_EQ(zJson(s.f, w.wyjscie, "[r['number'] for r in d['releases']]"), "[5, 4]");
+
+    w = uruchom(s.f, podstaw("przywroc --klucz {KLUCZ} --z 4 --numer 6 --json {MAGAZYN}", s));
+    EXPECT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_EQ(zJson(s.f, w.wyjscie, "d['ok'], d['number'], d['from'], d['previous']"),
+              "True 6 4 5");
+    w = uruchom(s.f, podstaw("lista {MAGAZYN}", s));
+    EXPECT_TRUE(w.wyjscie.starts_with("release 6  ")) << w.wyjscie;
+    EXPECT_NE(w.wyjscie.find("  (current)\n"), std::string::npos) << w.wyjscie;
 }
 
 TEST(PolecenieTest, KeyPublishCheck) {

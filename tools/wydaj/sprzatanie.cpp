@@ -49,18 +49,6 @@ std::optional<Wydanie> wczytajOpis(const std::string& magazyn, const std::string
     return czytajWydanie(*dane, klucz);
 }
 
-// The public key the history keeps, or the message when it does not read.
-WynikKroku<KluczWydania> kluczHistorii(const std::string& magazyn) {
-    auto tekst = czytajZMagazynu(magazyn, plikKluczaHistorii, 1024);
-    if (!tekst) return Porazka{tekst.blad()};
-    while (!tekst->empty() && (tekst->back() == '\n' || tekst->back() == '\r')) tekst->pop_back();
-    auto bajty = zHex(*tekst, 64);
-    if (!bajty) return Porazka{std::string(plikKluczaHistorii) + ": not a public key"};
-    KluczWydania k;
-    std::copy(bajty->begin(), bajty->end(), k.begin());
-    return k;
-}
-
 // Adds every store path that `w` needs to `potrzebne`; the message when its manifest does not
 // read and check out.
 WynikKroku<> dodajPotrzebne(const std::string& magazyn, const Wydanie& w,

@@ -30,54 +30,58 @@ using testy::Stanowisko;
 // that verifies must have its manifest, start program and chunks all served. Counts what it saw.
 class Obserwator {
   public:
+    // Takes the first look before it returns, so a look before the upload is certain.
     Obserwator(std::string adres, std::string ca, const KluczWydania& klucz)
-        : adres_(std::move(adres)),
-          ca_(std::move(ca)),
-          klucz_(klucz),
-          watek_([this] { patrz(); }) {}
+        : adres_(std::move(adres)), ca_(std::move(ca)), klucz_(klucz), klient_(adres_, ca_) {
+        spojrz();
+        watek_ = std::thread([this] {
+            while (!stop_) spojrz();
+        });
+    }
     ~Obserwator() { zakoncz(); }
-    // Ends the polling after one more complete look.
+    // Ends the polling, then takes one more look, after everything was sent.
     void zakoncz() {
+        if (!watek_.joinable()) return;
         stop_ = true;
-        if (watek_.joinable()) watek_.join();
+        watek_.join();
+        spojrz();
     }
     int pelne() const { return pelne_; }
     int bezOpisu() const { return bezOpisu_; }
     const std::vector<std::string>& braki() const { return braki_; }
 
   private:
-    void patrz() {
-        KlientPut klient(adres_, ca_);
-        do {
-            auto opis = klient.pobierz(plikWydania, najwiecejWydania);
-            auto w = opis ? czytajWydanie(*opis, klucz_) : std::nullopt;
-            if (!w) {
-                ++bezOpisu_;
-                continue;
+    // One look: the descriptor and, when it verifies, everything it names.
+    void spojrz() {
+        auto opis = klient_.pobierz(plikWydania, najwiecejWydania);
+        auto w = opis ? czytajWydanie(*opis, klucz_) : std::nullopt;
+        if (!w) {
+            ++bezOpisu_;
+            return;
+        }
+        std::vector<std::string> sciezki{sciezkaSpisu(w->spis, w->spisSpakowany),
+                                         sciezkaKawalka(w->launcher)};
+        auto spis = klient_.pobierz(sciezki[0], najdluzszyPlikWydania);
+        auto tekst =
+            spis && w->spisSpakowany > 0 ? rozpakuj(*spis, w->spisIle) : std::move(spis).wartosc();
+        if (auto mapa = tekst ? czytajSpis(*tekst) : std::nullopt) {
+            for (const auto& [p, plik] : *mapa)
+                for (const auto& k : plik.kawalki) sciezki.push_back(sciezkaKawalka(k));
+        }
+        bool cale = tekst.has_value();
+        for (const auto& s : sciezki) {
+            if (!klient_.rozmiar(s)) {
+                braki_.push_back("release " + std::to_string(w->numer) + ": " + s);
+                cale = false;
             }
-            std::vector<std::string> sciezki{sciezkaSpisu(w->spis, w->spisSpakowany),
-                                             sciezkaKawalka(w->launcher)};
-            auto spis = klient.pobierz(sciezki[0], najdluzszyPlikWydania);
-            auto tekst = spis && w->spisSpakowany > 0 ? rozpakuj(*spis, w->spisIle)
-                                                      : std::move(spis).wartosc();
-            if (auto mapa = tekst ? czytajSpis(*tekst) : std::nullopt) {
-                for (const auto& [p, plik] : *mapa)
-                    for (const auto& k : plik.kawalki) sciezki.push_back(sciezkaKawalka(k));
-            }
-            bool cale = tekst.has_value();
-            for (const auto& s : sciezki) {
-                if (!klient.rozmiar(s)) {
-                    braki_.push_back("release " + std::to_string(w->numer) + ": " + s);
-                    cale = false;
-                }
-            }
-            if (!tekst) braki_.push_back("release " + std::to_string(w->numer) + ": the manifest");
-            pelne_ += cale;
-        } while (!stop_);
+        }
+        if (!tekst) braki_.push_back("release " + std::to_string(w->numer) + ": the manifest");
+        pelne_ += cale;
     }
 
     std::string adres_, ca_;
     KluczWydania klucz_;
+    KlientPut klient_;
     std::atomic<bool> stop_{false};
     int pelne_ = 0, bezOpisu_ = 0;
     std::vector<std::string> braki_;
@@ -126,7 +130,7 @@ TEST(WysylanieTest, ToAnOriginThatTakesPut) {
     obserwator.zakoncz();
     EXPECT_EQ(obserwator.braki(), std::vector<std::string>{});
     EXPECT_GT(obserwator.pelne(), 0);
-    EXPECT_GT(obserwator.bezOpisu(), 0) << "the upload ended before the first look";
+    EXPECT_GT(obserwator.bezOpisu(), 0);
     EXPECT_EQ(w.pominiete, 0);
 
     // Again: nothing to send.
