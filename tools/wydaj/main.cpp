@@ -61,7 +61,7 @@ constexpr char pomocKlucz[] =
 constexpr char pomocWydaj[] =
     "usage: zimbrel-wydaj wydaj --klucz PLIK --gra FOLDER --program PLIK --numer N\n"
     "                     [--adres ADRES]... [--poziom L] [--wymus-numer] [--wymus-klucz]\n"
-    "                     [--watki N] [--czekaj SEKUNDY] [--json] MAGAZYN\n"
+    "                     [--watki N] [--czekaj SEKUNDY] [--proba] [--json] MAGAZYN\n"
     "\n"
     "Publishes release N of the game folder into the store folder MAGAZYN: chunk objects under\n"
     "k/, the manifest under spis/, a copy of the descriptor under historia/, and last the signed\n"
@@ -82,6 +82,8 @@ constexpr char pomocWydaj[] =
     "  --wymus-klucz    publish even when the store's descriptor is not signed with this key\n"
     "  --watki N        threads for chunking and packing (default: one per core)\n"
     "  --czekaj SEKUNDY when another run holds the store, give up after this long\n"
+    "  --proba          a dry run: every check and the files cut, nothing written; says what\n"
+    "                   would be new and what a client on the current release would download\n"
     "  --json           the result as one JSON object on standard output\n";
 
 constexpr char pomocSprawdz[] =
@@ -374,7 +376,7 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     auto rozebrane = rozbierz(
         args,
         {"--klucz", "--gra", "--program", "--numer", "--adres", "--poziom", "--watki", "--czekaj"},
-        {"--wymus-numer", "--wymus-klucz", "--json"});
+        {"--wymus-numer", "--wymus-klucz", "--json", "--proba"});
     if (!rozebrane) return zly(rozebrane.blad(), "wydaj");
     const Argumenty& a = *rozebrane;
     UstawieniaWydania u;
@@ -404,6 +406,7 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     u.wymusKlucz = flaga(a, "--wymus-klucz");
     u.tylkoProgramStartowy = true;
     u.tylkoZGra = true;
+    u.proba = flaga(a, "--proba");
 
     PostepWydania postep;
     u.postep = &postep;
@@ -415,6 +418,38 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     const bool json = flaga(a, "--json");
     if (!w.ok()) return json ? bladJson(w.blad) : blad(w.blad);
     for (const auto& o : w.ostrzezenia) std::cerr << "zimbrel-wydaj: warning: " << o << "\n";
+    if (json && u.proba) {
+        std::cout << ObiektJson()
+                         .pole("ok", true)
+                         .pole("dry_run", true)
+                         .pole("number", u.numer)
+                         .pole("previous", w.poprzedniNumer)
+                         .pole("files", w.pliki)
+                         .pole("bytes", w.bajty)
+                         .pole("objects", w.obiekty)
+                         .pole("new_objects", w.noweObiekty)
+                         .pole("new_plain_bytes", w.noweBajty)
+                         .pole("client_objects", w.dlaKlientaObiekty)
+                         .pole("client_plain_bytes", w.dlaKlientaBajty)
+                         .pole("warnings", w.ostrzezenia)
+                         .tekst()
+                  << "\n";
+        return 0;
+    }
+    if (u.proba) {
+        std::printf("dry run of release %lld into %s: nothing written\n",
+                    static_cast<long long>(u.numer), u.magazyn.c_str());
+        std::printf("  files %lld, %lld bytes, %lld chunks\n", static_cast<long long>(w.pliki),
+                    static_cast<long long>(w.bajty), static_cast<long long>(w.kawalki));
+        std::printf("  new objects %lld (%lld plain bytes), already stored %lld\n",
+                    static_cast<long long>(w.noweObiekty), static_cast<long long>(w.noweBajty),
+                    static_cast<long long>(w.obiekty - w.noweObiekty - 1));
+        std::printf("  a client on release %lld downloads %lld objects, %lld plain bytes\n",
+                    static_cast<long long>(w.poprzedniNumer),
+                    static_cast<long long>(w.dlaKlientaObiekty),
+                    static_cast<long long>(w.dlaKlientaBajty));
+        return 0;
+    }
     if (json) {
         std::cout << ObiektJson()
                          .pole("ok", true)

@@ -411,6 +411,29 @@ TEST(PolecenieTest, JsonForEveryCommand) {
     EXPECT_NE(w.wyjscie.find("  (current)\n"), std::string::npos) << w.wyjscie;
 }
 
+// A dry run writes nothing and says what is new and what a client would download.
+TEST(PolecenieTest, ADryRunWritesNothingAndSaysWhatAClientDownloads) {
+    Stanowisko s;
+    const std::string wydaj = "wydaj --klucz {KLUCZ} --gra {GRA} --program {PROGRAM} --numer ";
+    ASSERT_EQ(uruchom(s.f, podstaw(wydaj + "1 {MAGAZYN}", s)).kod, 0);
+    testy::zapiszPlik(s.gra + "/dane/nowy.txt", "nowy plik\n");
+    const auto przed = testy::plikiFolderu(s.magazyn);
+    auto w = uruchom(s.f, podstaw(wydaj + "2 --proba --json {MAGAZYN}", s));
+    ASSERT_EQ(w.kod, 0) << w.bledy;
+    EXPECT_EQ(zJson(s.f, w.wyjscie,
+                    "d['dry_run'], d['number'], d['previous'], d['new_objects'], "
+                    "d['client_objects'], 10 < d['client_plain_bytes'] < 20000"),
+              "True 2 1 1 2 True");
+    auto po = testy::plikiFolderu(s.magazyn);
+    po.erase("historia/.blokada");
+    auto bylo = przed;
+    bylo.erase("historia/.blokada");
+    EXPECT_EQ(po, bylo) << "a dry run wrote into the store";
+    w = uruchom(s.f, podstaw(wydaj + "2 --proba {MAGAZYN}", s));
+    EXPECT_NE(w.wyjscie.find("a client on release 1 downloads 2 objects"), std::string::npos)
+        << w.wyjscie;
+}
+
 TEST(PolecenieTest, KeyPublishCheck) {
     Stanowisko s;
     // A new key: mode 0600, its public half on stdout, never overwritten.

@@ -111,8 +111,9 @@ class Kolejka {
 // the counters and the first error.
 class Przebieg {
   public:
-    Przebieg(Magazyn& m, Kolejka& q, int poziom, PostepWydania* postep)
-        : magazyn_(m), kolejka_(q), poziom_(poziom), postep_(postep) {}
+    // With `proba` nothing is written: a chunk the store lacks is only counted.
+    Przebieg(Magazyn& m, Kolejka& q, int poziom, PostepWydania* postep, bool proba)
+        : magazyn_(m), kolejka_(q), poziom_(poziom), postep_(postep), proba_(proba) {}
 
     // The packing thread's loop: digest, pack and store every chunk of the queue.
     void pakuj() {
@@ -189,12 +190,18 @@ class Przebieg {
             }
             if (jest) continue;  // a second sound copy is harmless
             uszkodzony = true;
+            if (proba_) continue;
             if (auto usuniety = magazyn_.usun(sciezka); !usuniety) {
                 blad(usuniety.blad());
                 return std::nullopt;
             }
         }
-        if (!jest) {
+        if (!jest && proba_) {
+            std::lock_guard b(zamek_);
+            ++nowe_;
+            if (uszkodzony) ++uszkodzone_;
+            noweBajty_ += dane.size();
+        } else if (!jest) {
             auto z = pakowacz.spakuj(dane);
             if (z) k.spakowane = static_cast<std::int64_t>(z->size());
             if (auto zapis = magazyn_.zapisz(sciezkaKawalka(k), z ? *z : dane); !zapis) {
@@ -217,6 +224,7 @@ class Przebieg {
     Kolejka& kolejka_;
     const int poziom_;
     PostepWydania* const postep_;
+    const bool proba_;
 
     mutable std::mutex zamek_;
     std::condition_variable gotowe_;
@@ -465,7 +473,7 @@ WynikKroku<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magaz
     std::size_t czytajace =
         std::min<std::size_t>(pliki.size(), std::max<std::size_t>(2, watki / 4));
     Kolejka kolejka(2 * watki);
-    Przebieg przebieg(magazyn, kolejka, u.poziom, u.postep);
+    Przebieg przebieg(magazyn, kolejka, u.poziom, u.postep, u.proba);
     Umieszczone wynik;
     wynik.pliki.resize(pliki.size());
     kolejka.wloz({std::exchange(wejscie.program, {}), &wynik.program, false});
@@ -595,6 +603,55 @@ WynikKroku<> adresDozwolony(const std::string& adres) {
     return {};
 }
 
+namespace {
+
+// The dry run of `wydaj` after the checks: the files cut, nothing written; what would be new in
+// the store and what a client on its current release would download go into `wynik`.
+WynikWydania probaWydania(const UstawieniaWydania& u, Magazyn& magazyn, Wejscie& wejscie,
+                          WynikWydania wynik) {
+    auto umieszczone = potnijIUmiesc(u, magazyn, wejscie);
+    if (!umieszczone) {
+        wynik.blad = umieszczone.blad();
+        return wynik;
+    }
+    auto spis = ulozSpis(wejscie.pliki, umieszczone->pliki, u.limitSpisu, wynik);
+    if (!spis) {
+        wynik.blad = spis.blad();
+        return wynik;
+    }
+    // What the client has: the chunks and the start program of the store's current release.
+    std::set<std::string> ma;
+    if (auto opis = czytajZMagazynu(magazyn.folder(), plikWydania, najwiecejWydania)) {
+        if (auto w = czytajWydanie(*opis, wejscie.klucz.publiczny())) {
+            ma.insert(w->launcher.sha);
+            auto tekst = czytajObiekt(magazyn.folder(), sciezkaSpisu(w->spis, w->spisSpakowany),
+                                      w->spisIle, w->spisSpakowany, w->spis);
+            if (auto stary = tekst ? czytajSpis(*tekst) : std::nullopt) {
+                for (const auto& [p, plik] : *stary)
+                    for (const auto& k : plik.kawalki) ma.insert(k.sha);
+            }
+        }
+    }
+    std::set<std::string> nowe;
+    auto dodaj = [&](const Kawalek& k) {
+        if (!ma.count(k.sha) && nowe.insert(k.sha).second) wynik.dlaKlientaBajty += k.ile;
+    };
+    dodaj(umieszczone->program);
+    for (const auto& p : umieszczone->pliki)
+        for (const auto& k : p.kawalki) dodaj(k);
+    wynik.dlaKlientaObiekty = static_cast<std::int64_t>(nowe.size()) + 1;  // and the manifest
+    wynik.dlaKlientaBajty += static_cast<std::int64_t>(spis->size());
+    wynik.wydanie.numer = u.numer;
+    wynik.wydanie.launcher = umieszczone->program;
+    wynik.obiekty = umieszczone->obiekty + 1;
+    wynik.noweObiekty = umieszczone->noweObiekty;
+    wynik.noweBajty = umieszczone->noweBajty;
+    wynik.uszkodzone = umieszczone->uszkodzone;
+    return wynik;
+}
+
+}  // namespace
+
 WynikWydania wydaj(const UstawieniaWydania& u) {
     WynikWydania wynik;
     Magazyn magazyn(u.magazyn);
@@ -606,6 +663,7 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     if (!wejscie) return nieudane(wejscie.blad());
     wynik.poprzedniNumer = wejscie->poprzedniNumer;
     wynik.ostrzezenia = wejscie->ostrzezenia;
+    if (u.proba) return probaWydania(u, magazyn, *wejscie, std::move(wynik));
     // One publisher at a time: the number is checked again now that the lock is held.
     auto blokada = zablokujMagazyn(magazyn.folder(), u.czekanie);
     if (!blokada) return nieudane(blokada.blad());

@@ -79,6 +79,9 @@ struct UstawieniaWydania {
     unsigned watki = 0;               // worker threads; 0: one per core
     PostepWydania* postep = nullptr;  // optional; must outlive the call
     CzekanieNaMagazyn czekanie;       // how to wait when another run holds the store's lock
+    // A dry run: every check, and the files cut, but nothing written and no lock taken; the
+    // result says what would be new and what a client on the current release would download.
+    bool proba = false;
 };
 
 struct WynikWydania {
@@ -96,6 +99,10 @@ struct WynikWydania {
     std::int64_t noweBajty = 0;    // bytes of the objects this run wrote
     std::int64_t poprzedniNumer = 0;       // the number the store announced before, 0 for none
     std::vector<std::string> ostrzezenia;  // what of the game folder players do not get
+    // A dry run only: the objects and plain bytes a client on the store's current release
+    // would download (all of the release when there is none).
+    std::int64_t dlaKlientaObiekty = 0;
+    std::int64_t dlaKlientaBajty = 0;
 };
 
 // Publishes release `u.numer` of `u.gra` into `u.magazyn`. Everything that can be checked
