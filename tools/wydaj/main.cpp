@@ -61,7 +61,8 @@ constexpr char pomocKlucz[] =
 constexpr char pomocWydaj[] =
     "usage: zimbrel-wydaj wydaj --klucz PLIK --gra FOLDER --program PLIK --numer N\n"
     "                     [--adres ADRES]... [--poziom L] [--wymus-numer] [--wymus-klucz]\n"
-    "                     [--watki N] [--czekaj SEKUNDY] [--proba] [--json] MAGAZYN\n"
+    "                     [--watki N] [--czekaj SEKUNDY] [--klucz-programu PLIK] [--proba]\n"
+    "                     [--json] MAGAZYN\n"
     "\n"
     "Publishes release N of the game folder into the store folder MAGAZYN: chunk objects under\n"
     "k/, the manifest under spis/, a copy of the descriptor under historia/, and last the signed\n"
@@ -82,6 +83,8 @@ constexpr char pomocWydaj[] =
     "  --wymus-klucz    publish even when the store's descriptor is not signed with this key\n"
     "  --watki N        threads for chunking and packing (default: one per core)\n"
     "  --czekaj SEKUNDY when another run holds the store, give up after this long\n"
+    "  --klucz-programu PLIK  a key rotation: the new key (PEM) the start program must trust\n"
+    "                   instead of --klucz (see the README)\n"
     "  --proba          a dry run: every check and the files cut, nothing written; says what\n"
     "                   would be new and what a client on the current release would download\n"
     "  --json           the result as one JSON object on standard output\n";
@@ -373,10 +376,10 @@ int wydajPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocWydaj;
         return 0;
     }
-    auto rozebrane = rozbierz(
-        args,
-        {"--klucz", "--gra", "--program", "--numer", "--adres", "--poziom", "--watki", "--czekaj"},
-        {"--wymus-numer", "--wymus-klucz", "--json", "--proba"});
+    auto rozebrane = rozbierz(args,
+                              {"--klucz", "--gra", "--program", "--numer", "--adres", "--poziom",
+                               "--watki", "--czekaj", "--klucz-programu"},
+                              {"--wymus-numer", "--wymus-klucz", "--json", "--proba"});
     if (!rozebrane) return zly(rozebrane.blad(), "wydaj");
     const Argumenty& a = *rozebrane;
     UstawieniaWydania u;
@@ -407,6 +410,7 @@ int wydajPolecenie(const std::vector<std::string>& args) {
     u.tylkoProgramStartowy = true;
     u.tylkoZGra = true;
     u.proba = flaga(a, "--proba");
+    u.kluczProgramu = opcja(a, "--klucz-programu").value_or("");
 
     PostepWydania postep;
     u.postep = &postep;

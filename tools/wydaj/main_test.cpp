@@ -181,6 +181,11 @@ TEST(PolecenieTest, RefusesWhatClientsWouldRefuse) {
          {"Zimbrel: the start program trusts the release key",
           "players who take this release would refuse every later one",
           "-DZIMBREL_KLUCZ_WYDANIA="}},
+        {"a rotation to a key the start program does not trust",
+         [](Stanowisko& s) { ASSERT_TRUE(KluczPodpisu::utworz(s.f / "inny.pem")); },
+         wydajZ + "--klucz-programu {F}/inny.pem --numer 1 {MAGAZYN}",
+         1,
+         {"Zimbrel: the start program trusts the release key", "inny.pem"}},
         {"a number no later release can pass",
          {},
          wydajZ + "--numer 9223372036854775807 {MAGAZYN}",
@@ -432,6 +437,31 @@ TEST(PolecenieTest, ADryRunWritesNothingAndSaysWhatAClientDownloads) {
     w = uruchom(s.f, podstaw(wydaj + "2 --proba {MAGAZYN}", s));
     EXPECT_NE(w.wyjscie.find("a client on release 1 downloads 2 objects"), std::string::npos)
         << w.wyjscie;
+}
+
+// The first step of a key rotation: a release signed with the old key whose start program
+// trusts the new one. Clients that trust the old key accept it and take the new start program.
+TEST(PolecenieTest, AKeyRotationStep) {
+    Stanowisko s;
+    ASSERT_TRUE(KluczPodpisu::utworz(s.f / "stary.pem"));
+    auto stary = KluczPodpisu::wczytaj(s.f / "stary.pem");
+    ASSERT_TRUE(stary);
+    // The built start program trusts the fixture's key, here the new one.
+    auto w =
+        uruchom(s.f, podstaw("wydaj --klucz {F}/stary.pem --klucz-programu {KLUCZ} --gra {GRA} "
+                             "--program {PROGRAM} --numer 1 {MAGAZYN}",
+                             s));
+    ASSERT_EQ(w.kod, 0) << w.bledy;
+    auto opis = czytajWydanie(*s.obiekt("wydanie-mac.txt"), stary->publiczny());
+    ASSERT_TRUE(opis);
+    EXPECT_EQ(opis->numer, 1);
+    // Without the rotation option the same start program is refused under the old key.
+    w = uruchom(s.f, podstaw("wydaj --klucz {F}/stary.pem --gra {GRA} --program {PROGRAM} "
+                             "--numer 2 --wymus-klucz {MAGAZYN}",
+                             s));
+    EXPECT_EQ(w.kod, 1);
+    EXPECT_NE(w.bledy.find("the start program trusts the release key"), std::string::npos)
+        << w.bledy;
 }
 
 TEST(PolecenieTest, KeyPublishCheck) {

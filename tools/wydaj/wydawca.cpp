@@ -433,9 +433,15 @@ WynikKroku<Wejscie> wczytajWejscie(const UstawieniaWydania& u, const Magazyn& ma
     if (!poprzedni) return Porazka{poprzedni.blad()};
     // Last, as the store's key above is the likelier fault: a start program that would lock
     // players out.
-    if (u.tylkoProgramStartowy) {
-        if (auto ufa = programUfaKluczowi(u.program, u.program, klucz->publicznyHex(), u.klucz);
-            !ufa)
+    if (u.tylkoProgramStartowy || !u.kluczProgramu.empty()) {
+        std::string ufny = klucz->publicznyHex(), plikUfnego = u.klucz;
+        if (!u.kluczProgramu.empty()) {
+            auto nowy = KluczPodpisu::wczytaj(u.kluczProgramu);
+            if (!nowy) return Porazka{nowy.blad()};
+            ufny = nowy->publicznyHex();
+            plikUfnego = u.kluczProgramu;
+        }
+        if (auto ufa = programUfaKluczowi(u.program, u.program, ufny, plikUfnego); !ufa)
             return Porazka{ufa.blad()};
     }
     return Wejscie{std::move(*klucz),

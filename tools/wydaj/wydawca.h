@@ -57,7 +57,10 @@ class PostepWydania {
 };
 
 struct UstawieniaWydania {
-    std::string klucz;                // PEM file of the P-256 private key
+    std::string klucz;  // PEM file of the P-256 private key
+    // A key rotation: the PEM file of the new key, which the start program must trust instead
+    // of `klucz` (see the README); empty otherwise.
+    std::string kluczProgramu;
     std::string gra;                  // the game folder
     std::string program;              // the start program's executable, published as one chunk
     std::int64_t numer = 0;           // the release number, at least 1
