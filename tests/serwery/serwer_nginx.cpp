@@ -22,7 +22,19 @@ std::string cytat(const std::string& s) {
 // listening sockets (nginx 1.22 crashes at its start when it does). As root the worker stays
 // root, so that it reads the test's private folders.
 std::string konfiguracja(const std::string& prefiks, const std::string& folder,
-                         const Certyfikaty& c, int portHttp, int portHttps, bool zapis) {
+                         const Certyfikaty& c, int portHttp, int portHttps, bool zapis,
+                         const std::string& origin) {
+    // An edge keeps what the origin lets it keep, in a cache of its own.
+    const std::string brzeg = origin.empty()
+                                  ? std::string()
+                                  : "    location / {\n"
+                                    "      proxy_pass " +
+                                        origin +
+                                        ";\n"
+                                        "      proxy_cache brzeg;\n"
+                                        "      proxy_http_version 1.1;\n"
+                                        "      add_header X-Brzeg $upstream_cache_status;\n"
+                                        "    }\n";
     std::ostringstream k;
     k << "daemon off;\n"
       << (::geteuid() == 0 ? "user root;\n" : "") << "worker_processes 1;\n"
@@ -42,6 +54,9 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
       << "  uwsgi_temp_path " << cytat(prefiks + "/tmp/uwsgi") << ";\n"
       << "  scgi_temp_path " << cytat(prefiks + "/tmp/scgi") << ";\n"
       << "  sendfile on;\n"
+      << (origin.empty() ? std::string()
+                         : "  proxy_cache_path " + cytat(prefiks + "/brzeg") +
+                               " keys_zone=brzeg:4m max_size=1g;\n")
       << "  keepalive_timeout 30s;\n"
       << "  server {\n"
       << "    listen 127.0.0.1:" << portHttp << ";\n"
@@ -52,7 +67,10 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
       << "    ssl_certificate_key " << cytat(c.klucz) << ";\n"
       << "    ssl_protocols TLSv1.2 TLSv1.3;\n"
       << "    location /wolno/ { limit_rate 64k; }\n"
-      << "    include " << cytat(std::string(ZIMBREL_ZRODLA) + "/tools/wydaj/origin.conf") << ";\n"
+      << (origin.empty()
+              ? "    include " + cytat(std::string(ZIMBREL_ZRODLA) + "/tools/wydaj/origin.conf") +
+                    ";\n"
+              : brzeg)
       << (zapis ? "    include " +
                       cytat(std::string(ZIMBREL_ZRODLA) + "/tools/wydaj/origin-wysylanie.conf") +
                       ";\n"
@@ -66,6 +84,12 @@ std::string konfiguracja(const std::string& prefiks, const std::string& folder,
 
 SerwerNginx::SerwerNginx(const std::string& folder, bool zapis)
     : folder_(std::filesystem::absolute(folder).string()), zapis_(zapis) {
+    if (!uruchom()) zatrzymaj();
+}
+
+SerwerNginx::SerwerNginx(Brzeg brzeg) : folder_(tmp_ / "www"), origin_(std::move(brzeg.adres)) {
+    std::error_code e;
+    std::filesystem::create_directories(folder_, e);
     if (!uruchom()) zatrzymaj();
 }
 
@@ -104,8 +128,8 @@ bool SerwerNginx::uruchom() {
     const std::string plikKonfiguracji = prefiks + "/conf/nginx.conf";
     const std::string bledy = prefiks + "/error.log";
     const std::string plikPid = prefiks + "/nginx.pid";
-    zapiszPlik(plikKonfiguracji,
-               konfiguracja(prefiks, folder_, certyfikaty_, portHttp(), portHttps(), zapis_));
+    zapiszPlik(plikKonfiguracji, konfiguracja(prefiks, folder_, certyfikaty_, portHttp(),
+                                              portHttps(), zapis_, origin_));
 
     Uruchomienie u;
     u.argumenty = {kNginx, "-p", prefiks + "/", "-c", plikKonfiguracji, "-e", bledy};

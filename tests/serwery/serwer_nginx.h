@@ -30,6 +30,12 @@ class SerwerNginx {
     explicit SerwerNginx(const std::string& folder, bool zapis = false);
     // Serves a fresh empty folder of its own; see `folder()` and `dodajPlik`.
     SerwerNginx();
+    // A CDN edge: a caching proxy in front of the origin at `adres` (its "http://...:PORT/"),
+    // keeping what the origin's Cache-Control allows, in a cache of its own that starts empty.
+    struct Brzeg {
+        std::string adres;
+    };
+    explicit SerwerNginx(Brzeg brzeg);
     ~SerwerNginx();
     SerwerNginx(const SerwerNginx&) = delete;
     SerwerNginx& operator=(const SerwerNginx&) = delete;
@@ -78,6 +84,7 @@ class SerwerNginx {
     FolderTymczasowy tmp_;
     std::string folder_;
     bool zapis_ = false;  // PUT requests write into `folder_`
+    std::string origin_;  // for an edge: the origin it stands in front of
     Certyfikaty certyfikaty_;
     GniazdoLokalne portHttp_, portHttps_;        // the guards that hold the ports
     GniazdoLokalne nasluchHttp_, nasluchHttps_;  // nginx's listening sockets
