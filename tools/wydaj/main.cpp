@@ -91,7 +91,7 @@ constexpr char pomocWydaj[] =
 
 constexpr char pomocSprawdz[] =
     "usage: zimbrel-wydaj sprawdz (--publiczny HEX | --klucz PLIK) [--wszystkie] [--watki N]\n"
-    "                       [--ca PLIK] [--json] (MAGAZYN | https://SERVER/PATH/)\n"
+    "                       [--ca PLIK] [--probka N] [--json] (MAGAZYN | https://SERVER/PATH/)\n"
     "\n"
     "Checks the store folder MAGAZYN, or the store a server serves at an address, as a client\n"
     "would: the descriptor's signature and fields, the manifest's digest and syntax, and that\n"
@@ -104,6 +104,7 @@ constexpr char pomocSprawdz[] =
     "  --wszystkie      check every release of the store folder's history too\n"
     "  --watki N        threads for checking (default: one per core)\n"
     "  --ca PLIK        for an address: trust only this certificate authority (PEM)\n"
+    "  --probka N       check only N chunk objects, chosen at random (a quick look)\n"
     "  --json           the result as one JSON object on standard output\n";
 
 constexpr char pomocWyslij[] =
@@ -513,8 +514,8 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
         std::cout << pomocSprawdz;
         return 0;
     }
-    auto rozebrane =
-        rozbierz(args, {"--publiczny", "--klucz", "--watki", "--ca"}, {"--wszystkie", "--json"});
+    auto rozebrane = rozbierz(args, {"--publiczny", "--klucz", "--watki", "--ca", "--probka"},
+                              {"--wszystkie", "--json"});
     if (!rozebrane) return zly(rozebrane.blad(), "sprawdz");
     const Argumenty& a = *rozebrane;
     if (a.slowa.size() != 1) return zly("give exactly one store folder or address", "sprawdz");
@@ -543,6 +544,14 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
         if (!l) return zly(l.blad(), "sprawdz");
         watki = static_cast<unsigned>(*l);
     }
+    std::int64_t probka = 0;
+    if (auto p = opcja(a, "--probka")) {
+        auto l = liczba("--probka", *p, 1, INT64_MAX);
+        if (!l) return zly(l.blad(), "sprawdz");
+        probka = *l;
+        if (flaga(a, "--wszystkie"))
+            return zly("--probka checks the current release only", "sprawdz");
+    }
     const std::string& magazyn = a.slowa[0];
     const auto pliki = zdalny ? std::vector<std::string>{plikWydania}
                               : plikiDoSprawdzenia(magazyn, flaga(a, "--wszystkie"));
@@ -552,9 +561,10 @@ int sprawdzPolecenie(const std::vector<std::string>& args) {
     for (const auto& plik : pliki) {
         PostepWydania postep;
         auto wynik = zPostepem(postep, [&] {
-            if (zdalny) {
-                return sprawdzMagazyn(czytnikSerwera(magazyn, opcja(a, "--ca").value_or("")), klucz,
-                                      watki, &postep);
+            if (zdalny || probka > 0) {
+                auto czytnik = zdalny ? czytnikSerwera(magazyn, opcja(a, "--ca").value_or(""))
+                                      : czytnikFolderu(magazyn);
+                return sprawdzMagazyn(czytnik, klucz, watki, &postep, probka);
             }
             return sprawdzPlikWydania(magazyn, plik, klucz, watki, &postep);
         });

@@ -304,6 +304,10 @@ TEST(PolecenieTest, SendToAnOriginAndCheckWhatItServes) {
         "sprawdz --publiczny " + s.klucz->publicznyHex() + " --ca " + serwer.plikCA() + " ";
     w = uruchom(s.f, sprawdzZ + adres);
     EXPECT_EQ(w.kod, 0) << w.wyjscie << w.bledy;
+    w = uruchom(s.f, sprawdzZ + "--probka 2 " + adres);
+    EXPECT_EQ(w.kod, 0) << w.wyjscie << w.bledy;
+    EXPECT_NE(w.wyjscie.find("  2 of "), std::string::npos) << w.wyjscie;
+    EXPECT_NE(w.wyjscie.find(" chunk objects checked, chosen at random"), std::string::npos);
     std::string obiekt;
     for (const auto& e : std::filesystem::recursive_directory_iterator(origin + "/k")) {
         if (e.is_regular_file()) obiekt = std::filesystem::relative(e.path(), origin).string();

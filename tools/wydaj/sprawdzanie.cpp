@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -90,8 +92,42 @@ void sprawdzPlik(const CzytnikMagazynu& magazyn, const std::string& sciezka, con
 }
 
 // Checks the descriptor at the store's path `plik` and everything it names into `wynik`.
+// Checks `probka` chunk objects of `spis` chosen at random (all of them when it has fewer), each
+// as a client checks it; the files' digests are not added up.
+void sprawdzProbke(const CzytnikMagazynu& magazyn, const Spis& spis, std::int64_t probka,
+                   unsigned watki, Wspolne& wspolne, WynikSprawdzenia& wynik) {
+    std::map<std::string, std::pair<Kawalek, std::string>> wszystkie;  // digest: chunk, a file
+    for (const auto& [sciezka, p] : spis)
+        for (const auto& k : p.kawalki) wszystkie.emplace(k.sha, std::pair{k, sciezka});
+    std::vector<const std::pair<Kawalek, std::string>*> wybrane;
+    wybrane.reserve(wszystkie.size());
+    for (const auto& [sha, k] : wszystkie) wybrane.push_back(&k);
+    std::shuffle(wybrane.begin(), wybrane.end(), std::mt19937_64(std::random_device{}()));
+    if (static_cast<std::int64_t>(wybrane.size()) > probka)
+        wybrane.resize(static_cast<std::size_t>(probka));
+    std::atomic<std::size_t> nastepny{0};
+    const std::size_t n = watki ? watki : rdzenie();
+    {
+        GrupaWatkow grupa;
+        for (std::size_t i = 0; i < n; ++i)
+            grupa.uruchom([&] {
+                for (std::size_t j; (j = nastepny.fetch_add(1)) < wybrane.size();) {
+                    const auto& [k, plik] = *wybrane[j];
+                    const std::string s = sciezkaKawalka(k);
+                    wspolne.nowy(s);
+                    if (auto dane = czytajObiekt(magazyn, s, k.ile, k.spakowane, k.sha); !dane)
+                        wspolne.blad(dane.blad() + " (a chunk of " + plik + ")");
+                }
+            });
+    }
+    wynik.sprawdzone.push_back(std::to_string(wybrane.size()) + " of " +
+                               std::to_string(wszystkie.size()) +
+                               " chunk objects checked, chosen at random");
+}
+
 void sprawdzOpis(const CzytnikMagazynu& magazyn, const std::string& plik, const KluczWydania& klucz,
-                 unsigned watki, PostepWydania* postep, WynikSprawdzenia& wynik) {
+                 unsigned watki, PostepWydania* postep, WynikSprawdzenia& wynik,
+                 std::int64_t probka = 0) {
     auto opis = magazyn(plik, najwiecejWydania);
     if (!opis) {
         wynik.bledy.push_back(opis.blad());
@@ -135,6 +171,13 @@ void sprawdzOpis(const CzytnikMagazynu& magazyn, const std::string& plik, const 
         wynik.sprawdzone.push_back(sciezkaProgramu + ": the start program, " +
                                    std::to_string(w.launcher.ile) + " bytes, verified");
 
+    if (wynik.spis && probka > 0) {
+        sprawdzProbke(magazyn, *wynik.spis, probka, watki, wspolne, wynik);
+        auto bledy = wspolne.bledy();
+        wynik.obiekty = wspolne.obiekty();
+        wynik.bledy.insert(wynik.bledy.end(), bledy.begin(), bledy.end());
+        return;
+    }
     if (wynik.spis) {
         std::vector<const Spis::value_type*> pliki;
         std::int64_t bajty = 0;
@@ -186,10 +229,10 @@ WynikSprawdzenia sprawdzPlikWydania(const std::string& magazynWejscie, const std
 }
 
 WynikSprawdzenia sprawdzMagazyn(const CzytnikMagazynu& czytnik, const KluczWydania& klucz,
-                                unsigned watki, PostepWydania* postep) {
+                                unsigned watki, PostepWydania* postep, std::int64_t probka) {
     WynikSprawdzenia wynik;
     wynik.plik = plikWydania;
-    sprawdzOpis(czytnik, plikWydania, klucz, watki, postep, wynik);
+    sprawdzOpis(czytnik, plikWydania, klucz, watki, postep, wynik, probka);
     return wynik;
 }
 

@@ -39,9 +39,12 @@ WynikSprawdzenia sprawdzPlikWydania(const std::string& magazyn, const std::strin
                                     const KluczWydania& klucz, unsigned watki = 0,
                                     PostepWydania* postep = nullptr);
 
-// The same for a store read through `czytnik`, such as one a server serves.
+// The same for a store read through `czytnik`, such as one a server serves. With `probka` above
+// 0 only that many chunk objects, chosen at random, are checked (and no file's digest added up):
+// a quick look at a large store over the network.
 WynikSprawdzenia sprawdzMagazyn(const CzytnikMagazynu& czytnik, const KluczWydania& klucz,
-                                unsigned watki = 0, PostepWydania* postep = nullptr);
+                                unsigned watki = 0, PostepWydania* postep = nullptr,
+                                std::int64_t probka = 0);
 
 // The descriptors a check reads: the current one, and with `wszystkie` every one of the
 // history, highest number first.
