@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/proces.h"
@@ -33,6 +35,20 @@ char stanProcesu(const std::string& pid) {
     return tekst[nawias + 2];
 }
 
+// The real user id of process `pid` from /proc/PID/status, -1 when unreadable.
+long uzytkownikProcesu(const std::string& pid) {
+    int fd = ::open(("/proc/" + pid + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char bufor[2048];
+    ssize_t n = ::read(fd, bufor, sizeof bufor - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    bufor[n] = '\0';
+    const char* uid = std::strstr(bufor, "\nUid:");
+    if (!uid) return -1;
+    return std::strtol(uid + 5, nullptr, 10);
+}
+
 bool pasuje(std::string_view sciezka, std::string_view koncowka) {
     if (koncowka.empty() || !sciezka.ends_with(koncowka)) return false;
     std::size_t przed = sciezka.size() - koncowka.size();
@@ -51,6 +67,8 @@ bool dzialaProgram(std::string_view koncowka) {
         }
         std::string pid(nazwa);
         if (!pasuje(sciezkaWykonywanego(pid), koncowka)) continue;
+        // Only this user's own games, as the player's session is asked on the desktop.
+        if (uzytkownikProcesu(pid) != static_cast<long>(::getuid())) continue;
         char stan = stanProcesu(pid);
         if (stan != 'Z' && stan != 'X' && stan != 'x' && stan != '?') return true;
     }

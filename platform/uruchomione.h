@@ -5,7 +5,8 @@
 
 namespace zimbrel::platforma {
 
-// True when a live process (neither a zombie nor dead) that this user may inspect runs an
+// True when a live process (neither a zombie nor dead) of this user (its real user id is this
+// process's) runs an
 // executable whose path ends in `koncowka`, whole path components only ("/" or the path's
 // start before it). An executable deleted or replaced since its start still counts (the
 // " (deleted)" mark is ignored). Scans /proc; works from any thread; logs nothing.

@@ -66,6 +66,36 @@ TEST_F(UruchomioneTest, SeesLiveGameOnlyByWholePathComponents) {
     EXPECT_FALSE(dzialaProgram(""));
 }
 
+// A game another user runs is not this player's: it never blocks an update.
+TEST_F(UruchomioneTest, AnotherUsersGameDoesNotCount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "starting a process as another user needs root";
+    // The other user must reach the executable.
+    for (fs::path p = gra; p != fs::path(folder.sciezka()).parent_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    pid_t obcy = ::fork();
+    ASSERT_GE(obcy, 0);
+    if (obcy == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        ::execl(gra.c_str(), gra.c_str(), "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Running as the other user once its id changed and it took the game's image.
+    bool biegnie = false;
+    std::error_code e;
+    for (int i = 0; i < 500 && !biegnie; ++i) {
+        biegnie = fs::read_symlink("/proc/" + std::to_string(obcy) + "/exe", e) == gra;
+        if (!biegnie) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(biegnie);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(dzialaProgram(koncowka));
+    uruchom();
+    EXPECT_TRUE(widacGre());
+    ::kill(obcy, SIGKILL);
+    ::waitpid(obcy, nullptr, 0);
+}
+
 TEST_F(UruchomioneTest, GameReplacedByUpdateStillRuns) {
     uruchom();
     ASSERT_TRUE(widacGre());
