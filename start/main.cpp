@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QLocale>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/proces.h"
 #include "shared/log.h"
@@ -25,10 +28,50 @@ std::string katalogRoboczy() {
     return blad ? std::string() : p.string();
 }
 
+constexpr char pomoc[] =
+    "usage: Zimbrel [--folder FOLDER] [--adres ADRES] [--napraw] [--po-polsku | --po-angielsku]\n"
+    "               [--cel FOLDER] [--ustawienia FOLDER]\n"
+    "\n"
+    "The start program of the game: installs itself, brings the game to its current release and\n"
+    "starts it, in a window of its own.\n"
+    "\n"
+    "  --folder FOLDER      the data folder (default: ~/Library/Application Support/Zimbrel)\n"
+    "  --adres ADRES        the update server's base address, ending in \"/\"\n"
+    "  --napraw             verify every game file by its digest before the game starts\n"
+    "  --po-polsku, --po-angielsku   the language of the window\n"
+    "  --cel FOLDER         the Applications folder to install into\n"
+    "  --ustawienia FOLDER  passed on to the game as its --user-dir\n"
+    "  --help, --version    this text, the version; neither opens a window\n";
+
+// True when a window can be shown: an X or Wayland display, or a Qt platform named outright.
+bool jestEkran() {
+    for (const char* z : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* w = std::getenv(z);
+        if (w && *w) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace zimbrel;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(pomoc, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("Zimbrel %s\n", ZIMBREL_WERSJA);
+            return 0;
+        }
+    }
+    // Qt would abort without a display; say so in one line instead.
+    if (!jestEkran()) {
+        std::fputs("Zimbrel: no display to open the window on (DISPLAY is not set)\n", stderr);
+        return 1;
+    }
     Ustawienia& u = ustawienia();
     u = ustawieniaStartu(std::vector<std::string>(argv, argv + argc),
                          platforma::srodowiskoProcesu(), platforma::katalogDomowy(),

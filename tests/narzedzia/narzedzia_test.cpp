@@ -1,5 +1,5 @@
-// Every command-line tool answers --help and --version on standard output with exit 0, without
-// a display, and a call it cannot read with one line on standard error.
+// Every command-line tool, the start program too, answers --help and --version on standard output
+// with exit 0 without a display, and a call it cannot serve with one line on standard error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +44,7 @@ TEST(NarzedziaTest, HelpAndVersionWithoutADisplay) {
         {"zimbrel-wydaj", b + "/zimbrel-wydaj"},
         {"zimbrel-aktualizuj", b + "/zimbrel-aktualizuj"},
         {"zimbrel-podglad", b + "/zimbrel-podglad.app/Contents/MacOS/zimbrel-podglad"},
+        {"Zimbrel", b + "/Zimbrel.app/Contents/MacOS/Zimbrel"},
     };
     for (const auto& n : narzedzia) {
         FolderTymczasowy f;
@@ -56,6 +57,10 @@ TEST(NarzedziaTest, HelpAndVersionWithoutADisplay) {
         EXPECT_EQ(w.wyjscie, n.nazwa + " " ZIMBREL_WERSJA_TESTU "\n") << n.nazwa;
     }
     FolderTymczasowy f;
+    // The start program without a display: one line and a non-zero exit, not Qt's abort.
+    auto bez = uruchom(f, b + "/Zimbrel.app/Contents/MacOS/Zimbrel", {"--folder", f / "dane"});
+    EXPECT_EQ(bez.kod, 1);
+    EXPECT_EQ(bez.bledy, "Zimbrel: no display to open the window on (DISPLAY is not set)\n");
     auto w = uruchom(f, b + "/zimbrel-aktualizuj", {"--folder"});
     EXPECT_EQ(w.kod, 64);
     EXPECT_EQ(w.wyjscie, "");
