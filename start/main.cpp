@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     ustawAdres(u, budowa::adresDomyslny);
 
     QApplication aplikacja(argc, argv);
+    // The desktop entry the installation writes (zimbrel.desktop) is this window's.
+    QGuiApplication::setDesktopFileName("zimbrel");
     aplikacja.setQuitOnLastWindowClosed(false);
     ustawZasoby(wczytajZasoby(skalaEkranow()));
 

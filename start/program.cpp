@@ -19,6 +19,7 @@
 #include "start/gra_start.h"
 #include "start/instalacja.h"
 #include "start/jedna_instancja.h"
+#include "start/menu_pulpitu.h"
 #include "start/ustawienia.h"
 #include "start/wymiana.h"
 #include "ui/czas.h"
@@ -245,6 +246,7 @@ void Program::zainstaluj() {
             u.pakiet, aplikacje_, [](const std::string& s) { platforma::usunKwarantanne(s); })) {
         u.pakiet = *zainstalowany;
         loguj("instalacja");
+        zapiszMenuPulpitu(u, u.pakiet);
         sprawdz(false);
         return;
     }

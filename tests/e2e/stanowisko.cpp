@@ -281,6 +281,8 @@ Zmienne StartE2e::srodowisko(const Zmienne& dodatkowe) const {
     z["ZIMBREL_GRA_RAPORT"] = raport;
     z["ZIMBREL_GRA_CZAS"] = "60";
     z["ZIMBREL_E2E"] = znacznik;
+    // The desktop entry an installation writes goes into the test's own folder, not the home's.
+    z["XDG_DATA_HOME"] = tmp / "xdg";
     // Reports of the sanitizers go to files, also from processes whose output is discarded.
     for (const char* n : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
         std::string& w = z[n];

@@ -144,6 +144,33 @@ TEST_F(StartProgram, FirstStartOutsideApplicationsInstallsDownloadsAndStartsTheG
     EXPECT_FALSE(istnieje(dane + "/program-start"));
     EXPECT_FALSE(istnieje(dane + "/program"));
     EXPECT_EQ(raporty().size(), 1u);
+
+    // The desktop's menu has it: an entry that validates and starts the installed copy, and the
+    // icon in the hicolor theme.
+    const std::string wpis = tmp / "xdg/applications/zimbrel.desktop";
+    ASSERT_TRUE(istnieje(wpis));
+    for (const char* rozmiar : {"32x32", "256x256"}) {
+        EXPECT_TRUE(
+            istnieje(tmp / ("xdg/icons/hicolor/" + std::string(rozmiar) + "/apps/zimbrel.png")))
+            << rozmiar;
+    }
+    if (std::system("command -v desktop-file-validate >/dev/null") == 0) {
+        EXPECT_EQ(
+            std::system(
+                ("desktop-file-validate '" + wpis + "' >" + (tmp / "walidacja") + " 2>&1").c_str()),
+            0)
+            << czytajPlik(tmp / "walidacja");
+    }
+    const std::string tekst = czytajPlik(wpis);
+    EXPECT_NE(tekst.find("\nExec=\"" + kopia + "/Contents/MacOS/Zimbrel\"\n"), std::string::npos)
+        << tekst;
+    EXPECT_NE(tekst.find("\nStartupWMClass=Zimbrel\n"), std::string::npos) << tekst;
+    // What Exec names answers as the start program.
+    EXPECT_EQ(
+        std::system(
+            ("'" + kopia + "/Contents/MacOS/Zimbrel' --version >" + (tmp / "wersja")).c_str()),
+        0);
+    EXPECT_TRUE(czytajPlik(tmp / "wersja").starts_with("Zimbrel ")) << czytajPlik(tmp / "wersja");
 }
 
 // A game that ends right after its start: with a failure the start program comes back with the
