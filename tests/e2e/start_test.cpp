@@ -173,6 +173,29 @@ TEST_F(StartProgram, FirstStartOutsideApplicationsInstallsDownloadsAndStartsTheG
     EXPECT_TRUE(czytajPlik(tmp / "wersja").starts_with("Zimbrel ")) << czytajPlik(tmp / "wersja");
 }
 
+// The release archive unpacked in a fresh folder, as a player downloads it: started from there
+// it installs itself, installs the game and starts it.
+TEST_F(StartProgram, TheReleaseArchiveInstallsAndStartsTheGame) {
+    ASSERT_EQ(publikuj(1, programZbudowany()), "");
+    const std::string pobrane = tmp / "pobrane";
+    fs::create_directories(pobrane);
+    ASSERT_EQ(
+        std::system(
+            ("tar -xzf '" + std::string(ZIMBREL_ARCHIWUM) + "' -C '" + pobrane + "'").c_str()),
+        0);
+    const std::string program = pobrane + "/Zimbrel.app/Contents/MacOS/Zimbrel";
+    ASSERT_TRUE(istnieje(program));
+    Proces start(
+        {program, "--folder", dane, "--adres", adres, "--cel", aplikacje, "--po-angielsku"},
+        srodowisko({{"ZIMBREL_GRA_TRYB", "koniec"}}), tmp / "wyjscie-archiwum.txt");
+    EXPECT_EQ(start.czekajNaKoniec(dlugo), 0) << czytajPlik(tmp / "wyjscie-archiwum.txt");
+    ASSERT_TRUE(czekajNaRaporty(1, 10s));
+    EXPECT_EQ(raporty().front().srodowisko.at("ZIMBREL_PROGRAM"), aplikacje + "/Zimbrel.app");
+    auto l = log();
+    EXPECT_NE(std::find(l.begin(), l.end(), "instalacja"), l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "gra gotowa, wydanie 1"), l.end());
+}
+
 // A game that ends right after its start: with a failure the start program comes back with the
 // Game closed screen, whose main button repairs and starts the game again; with 0 it quits.
 struct KoniecGry {
