@@ -45,6 +45,8 @@ struct UstawieniaSieci {
     std::chrono::milliseconds krokPauzy{100};
     // Lanes of the transport, each a thread; 0: chosen by the cores.
     int torow = 0;
+    // The most bytes a second the whole client receives, over every transfer at once; 0: no cap.
+    std::int64_t najwyzejNaSekunde = 0;
 };
 
 class Transfery;

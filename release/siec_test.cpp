@@ -572,6 +572,39 @@ TEST_F(SiecTest, EightThreadsOverHttps) {
     EXPECT_TRUE(log().empty());
 }
 
+// A rate cap holds the whole client, every transfer at once, below it; the bodies arrive whole.
+TEST_F(SiecTest, ARateCapIsSharedByEveryTransfer) {
+    testy::SerwerNginx nginx;
+    ASSERT_TRUE(nginx.dziala());
+    constexpr int kPlikow = 6;
+    constexpr std::size_t kBajtow = 400'000;
+    for (int i = 0; i < kPlikow; ++i) {
+        nginx.dodajPlik("k/" + std::to_string(i), std::string(kBajtow, static_cast<char>('a' + i)));
+    }
+    UstawieniaSieci u{nginx.plikCA()};
+    u.najwyzejNaSekunde = 1'000'000;
+    Siec siec(u);
+    siec.adresy = {nginx.adresHttps()};
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int> dobre = 0;
+    std::vector<std::thread> watki;
+    watki.reserve(kPlikow);
+    for (int i = 0; i < kPlikow; ++i) {
+        watki.emplace_back([&, i] {
+            dobre += siec.pobierz("k/" + std::to_string(i), kBajtow, 1) ==
+                     std::string(kBajtow, static_cast<char>('a' + i));
+        });
+    }
+    for (auto& w : watki) w.join();
+    const double sekund =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(dobre, kPlikow);
+    // 2.4 MB under 1 MB/s, less the quarter second the budget may hold at the start: it cannot
+    // have come faster (how close to the cap it came is for the benchmark to say).
+    EXPECT_GE(sekund, 2.0);
+    EXPECT_TRUE(log().empty());
+}
+
 TEST_F(SiecTest, ManyRequestsGoOverHttp2OnAtMostTenConnections) {
     testy::SerwerNginx nginx;
     ASSERT_TRUE(nginx.dziala());

@@ -50,9 +50,11 @@ struct Transfer {
     Zegar::time_point ostatnieDane;
     Koniec koniec = Koniec::nie;
     CURLcode kod = CURLE_OK;
-    bool porzuc = false;                    // drop without a result
-    bool wycofaj = false;                   // give back unsent
-    std::optional<Siec::Odpowiedz> gotowa;  // known without a transfer
+    Przepustowosc* przepustowosc = nullptr;  // the rate cap, when there is one
+    bool wstrzymany = false;                 // paused by the cap, data held by libcurl
+    bool porzuc = false;                     // drop without a result
+    bool wycofaj = false;                    // give back unsent
+    std::optional<Siec::Odpowiedz> gotowa;   // known without a transfer
 };
 
 void odnotujDane(Transfer& t) {
@@ -78,6 +80,12 @@ std::size_t tresc(char* p, std::size_t rozmiar, std::size_t n, void* dane) {
     auto* t = static_cast<Transfer*>(dane);
     odnotujDane(*t);
     const std::size_t ile = rozmiar * n;
+    // Over the cap the data waits in libcurl, which offers it again once the lane lets it go:
+    // arriving, it counts as data for the silence rule.
+    if (t->przepustowosc && !t->przepustowosc->wez(static_cast<std::int64_t>(ile))) {
+        t->wstrzymany = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     long status = 0;
     curl_easy_getinfo(t->uchwyt.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) return ile;
@@ -195,8 +203,10 @@ struct Transfery::Tor {
     std::condition_variable dostarczono;   // a result was delivered or dropped
     GrupaWatkow watek;
 
-    Tor(const Siec& s, const UstawieniaSieci& u, CURLSH* w, long p)
-        : siec(s), ustawienia(u), wspolne(w), polaczen(p) {}
+    Przepustowosc* przepustowosc;  // shared by the lanes; null without a cap
+
+    Tor(const Siec& s, const UstawieniaSieci& u, CURLSH* w, long p, Przepustowosc* c)
+        : siec(s), ustawienia(u), wspolne(w), polaczen(p), przepustowosc(c) {}
 
     // Creates the multi handle and starts the thread; false when either fails.
     bool uruchom() {
@@ -295,8 +305,13 @@ struct Transfery::Tor {
         }
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ustawienia.sekundyBezDanych);
         curl_easy_setopt(h, CURLOPT_TIMEOUT, ustawienia.sekundyTransferu);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kNajmniejBajtowNaSekunde);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ustawienia.sekundyBezDanych);
+        // Under a cap a transfer may be slower than the floor for long by design: the silence
+        // rule, which counts data held back by the cap, judges it instead.
+        if (!przepustowosc) {
+            curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kNajmniejBajtowNaSekunde);
+            curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ustawienia.sekundyBezDanych);
+        }
+        t.przepustowosc = przepustowosc;
         if (t.z.limit > 0) {
             curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.z.limit));
         }
@@ -457,6 +472,8 @@ struct Transfery::Tor {
                     dostarcz(gotowe);
                 }
             }
+            Zegar::time_point wznowienie = Zegar::time_point::max();
+            if (przepustowosc) wznowienie = wznow();
             l.wez();
             if (koniec) break;
             if (biegnace.empty() && nowe.empty()) {
@@ -466,7 +483,8 @@ struct Transfery::Tor {
             }
             long curlMs = -1;
             curl_multi_timeout(multi, &curlMs);
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(nastepny - Zegar::now())
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::min(nastepny, wznowienie) - Zegar::now())
                           .count();
             if (curlMs >= 0) ms = std::min<long long>(ms, curlMs);
             ms = std::clamp<long long>(ms, 0, kNajdluzszySenMs);
@@ -475,6 +493,35 @@ struct Transfery::Tor {
             l.wez();
         }
     }
+
+    // Lets the transfers the cap paused go on once the budget is out of debt, the longest paused
+    // first in turn; gives when to look again while some still wait. On the lane's thread, which
+    // alone changes `biegnace`.
+    Zegar::time_point wznow() BEZ(zamek) {
+        std::vector<Transfer*> wstrzymane;
+        {
+            Trzymaj l(zamek);
+            for (auto& t : biegnace) {
+                if (t->wstrzymany) wstrzymane.push_back(t.get());
+            }
+        }
+        if (wstrzymane.empty()) return Zegar::time_point::max();
+        const auto kiedy = przepustowosc->wolne();
+        if (kiedy > Zegar::now()) return kiedy;
+        // A transfer let go may take the budget at once (libcurl hands it its held data inside
+        // the call) or be paused again; the others wait for the next turn.
+        std::rotate(wstrzymane.begin(),
+                    wstrzymane.begin() + static_cast<long>(obrot_ % wstrzymane.size()),
+                    wstrzymane.end());
+        ++obrot_;
+        for (Transfer* t : wstrzymane) {
+            t->wstrzymany = false;
+            curl_easy_pause(t->uchwyt.get(), CURLPAUSE_CONT);
+            if (t->wstrzymany) break;  // the budget is in debt again
+        }
+        return Zegar::now() + std::chrono::milliseconds(5);
+    }
+    std::size_t obrot_ = 0;  // whose turn is first among the paused; the lane's thread only
 
     // Moves the transfers libcurl finished from `biegnace` to `gotowe`, with their codes.
     void zakonczone(const std::vector<std::pair<Transfer*, CURLcode>>& skonczone,
@@ -505,8 +552,11 @@ Transfery::Transfery(const Siec& siec, const UstawieniaSieci& ustawienia, int to
         curl_share_setopt(w, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
     const long polaczen = std::max(1L, kPolaczenNaHost / torow);
+    if (ustawienia.najwyzejNaSekunde > 0) {
+        przepustowosc_ = std::make_unique<Przepustowosc>(ustawienia.najwyzejNaSekunde);
+    }
     for (int i = 0; i < torow; ++i) {
-        auto tor = std::make_unique<Tor>(siec, ustawienia, w, polaczen);
+        auto tor = std::make_unique<Tor>(siec, ustawienia, w, polaczen, przepustowosc_.get());
         if (!tor->uruchom()) break;
         tory_.push_back(std::move(tor));
     }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "release/przepustowosc.h"
 #include "release/siec.h"
 
 namespace zimbrel {
@@ -38,6 +39,7 @@ class Transfery {
   private:
     struct Tor;
     std::unique_ptr<std::mutex[]> zamkiWspolnych_;  // one per kind of data the lanes share
+    std::unique_ptr<Przepustowosc> przepustowosc_;  // the rate cap the lanes share, if any
     void* wspolne_ = nullptr;                       // CURLSH: DNS answers and TLS sessions
     std::vector<std::unique_ptr<Tor>> tory_;        // last: their threads end first
 };

@@ -41,6 +41,8 @@ constexpr char pomoc[] =
     "  --po-polsku, --po-angielsku   the language of the window\n"
     "  --cel FOLDER         the Applications folder to install into\n"
     "  --ustawienia FOLDER  passed on to the game as its --user-dir\n"
+    "  --najwyzej KB/S      download at most this many kilobytes (1000 bytes) a second, over\n"
+    "                       all connections together (also ZIMBREL_NAJWYZEJ)\n"
     "  --help, --version    this text, the version; neither opens a window\n";
 
 // True when a window can be shown: an X or Wayland display, or a Qt platform named outright.

@@ -106,7 +106,14 @@ Aktualizacja& Program::silnik() {
     if (!a_) {
         const Ustawienia& u = ustawienia();
         std::vector<std::string> adresy{u.opcja("--adres").value_or(u.adresDomyslny)};
-        a_ = std::make_shared<Aktualizacja>(u.folder, std::move(adresy), u.stalyAdres, &dzialaGra);
+        UstawieniaSilnika silnika;
+        silnika.siec.najwyzejNaSekunde = najwyzejNaSekunde(u);
+        if (silnika.siec.najwyzejNaSekunde > 0) {
+            loguj("pobieranie najwyżej " + std::to_string(silnika.siec.najwyzejNaSekunde / 1000) +
+                  " KB/s");
+        }
+        a_ = std::make_shared<Aktualizacja>(u.folder, std::move(adresy), u.stalyAdres, &dzialaGra,
+                                            std::move(silnika));
     }
     return *a_;
 }

@@ -1,6 +1,7 @@
 #include "start/ustawienia.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 namespace zimbrel {
@@ -77,6 +78,18 @@ void ustawAdres(Ustawienia& u, std::string adresDomyslny) {
 Ustawienia& ustawienia() {
     static Ustawienia u;
     return u;
+}
+
+std::int64_t najwyzejNaSekunde(const Ustawienia& u) {
+    auto tekst = u.opcja("--najwyzej");
+    if (!tekst) tekst = u.zmienna("ZIMBREL_NAJWYZEJ");
+    if (!tekst || tekst->empty()) return 0;
+    std::int64_t kb = 0;
+    auto [p, e] = std::from_chars(tekst->data(), tekst->data() + tekst->size(), kb);
+    if (e != std::errc() || p != tekst->data() + tekst->size() || kb <= 0 || kb > 100000000) {
+        return 0;
+    }
+    return kb * 1000;
 }
 
 }  // namespace zimbrel

@@ -2,6 +2,7 @@
 // and the system.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,5 +52,9 @@ void ustawAdres(Ustawienia& u, std::string adresDomyslny);
 
 // The one process-wide instance, written during start-up on the main thread only.
 Ustawienia& ustawienia();
+
+// The download rate cap in bytes a second: "--najwyzej KB/s", else ZIMBREL_NAJWYZEJ in the
+// environment (KB of 1000 bytes, a whole number above 0); 0, no cap, when neither gives one.
+std::int64_t najwyzejNaSekunde(const Ustawienia& u);
 
 }  // namespace zimbrel

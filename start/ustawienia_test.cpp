@@ -12,6 +12,26 @@ Ustawienia zArgumentami(std::vector<std::string> argumenty,
                             "/A/Zimbrel.app", "/praca");
 }
 
+TEST(UstawieniaTest, TheRateCapFromTheOptionOrTheEnvironment) {
+    struct {
+        std::vector<std::string> argumenty;
+        std::map<std::string, std::string> srodowisko;
+        std::int64_t naSekunde;
+    } przypadki[] = {
+        {{"--najwyzej", "500"}, {}, 500'000},
+        {{}, {{"ZIMBREL_NAJWYZEJ", "200"}}, 200'000},
+        {{"--najwyzej", "300"}, {{"ZIMBREL_NAJWYZEJ", "200"}}, 300'000},
+        {{}, {}, 0},
+        {{"--najwyzej", "0"}, {}, 0},
+        {{"--najwyzej", "12x"}, {}, 0},
+        {{}, {{"ZIMBREL_NAJWYZEJ", "-5"}}, 0},
+    };
+    for (const auto& p : przypadki) {
+        EXPECT_EQ(najwyzejNaSekunde(zArgumentami(p.argumenty, p.srodowisko)), p.naSekunde)
+            << p.naSekunde;
+    }
+}
+
 TEST(UstawieniaTest, OptionLookup) {
     struct Przypadek {
         std::vector<std::string> argumenty;

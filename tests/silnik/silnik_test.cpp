@@ -221,6 +221,24 @@ TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
 
 // A first installation of many chunks holds no more threads than one per core and a few: the
 // run's, the transport's lanes and the workers.
+// A first installation of many chunks under a rate cap: every request in flight shares it, none
+// is given up as silent or too slow, and the game arrives whole.
+TEST_F(SilnikTest, AFirstInstallationUnderARateCap) {
+    poloz(exe, "#!/bin/sh\necho gra\n");
+    for (int i = 0; i < 200; ++i) poloz("dane/plik" + std::to_string(i), losowe(20000, 70 + i));
+    poloz("data/duzy.pak", losowe(6 << 20, 2));
+    wydajZrodlo(1);
+    ustawienia.siec.najwyzejNaSekunde = 4'000'000;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    const double sekund =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    zgodnyZeZrodlem();
+    EXPECT_GE(sekund, 1.2);  // 10 MB of random bytes cannot come faster than the cap
+    const std::string log = czytajPlik(dane + "/zimbrel-start.log");
+    EXPECT_EQ(log.find(": curl "), std::string::npos) << log;
+}
+
 TEST_F(SilnikTest, AFirstInstallationHoldsAThreadPerCoreAndAFew) {
     poloz(exe, "#!/bin/sh\necho gra\n");
     for (int i = 0; i < 400; ++i) poloz("dane/plik" + std::to_string(i), losowe(20000, 50 + i));

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -29,7 +30,7 @@ constexpr int zleUzycie = 64;
 
 constexpr char pomoc[] =
     "usage: zimbrel-aktualizuj --folder F --adres A [--adres B]... [--napraw] [--bez-programu]\n"
-    "                          [--ca PLIK] [--bez-sprawdzania-gry]\n"
+    "                          [--ca PLIK] [--bez-sprawdzania-gry] [--najwyzej KB/S]\n"
     "\n"
     "One update run of the data folder F against the update servers A, B... without a window,\n"
     "as the start program makes it. The progress phases go to stderr, the resulting state's\n"
@@ -40,6 +41,7 @@ constexpr char pomoc[] =
     "  --bez-programu         do not look for a new start program\n"
     "  --ca PLIK              trust only this certificate authority (PEM)\n"
     "  --bez-sprawdzania-gry  do not ask whether the game runs\n"
+    "  --najwyzej KB/S        receive at most this many kilobytes (1000 bytes) a second\n"
     "  --help, --version      this text, the version\n";
 
 struct Opcje {
@@ -49,6 +51,7 @@ struct Opcje {
     bool bezProgramu = false;
     std::string plikCA;
     bool sprawdzajGre = true;
+    std::int64_t najwyzej = 0;  // bytes a second, 0: no cap
 };
 
 bool czytajOpcje(int argc, char** argv, Opcje& o) {
@@ -61,6 +64,8 @@ bool czytajOpcje(int argc, char** argv, Opcje& o) {
             o.adresy.emplace_back(argv[++i]);
         else if (a == "--ca" && maWartosc)
             o.plikCA = argv[++i];
+        else if (a == "--najwyzej" && maWartosc)
+            o.najwyzej = std::atoll(argv[++i]) * 1000;
         else if (a == "--napraw")
             o.napraw = true;
         else if (a == "--bez-programu")
@@ -162,6 +167,7 @@ int uruchom(int argc, char** argv) {
     ustawSciezkeLogu(o.folder + "/zimbrel-start.log");
     UstawieniaSilnika ustawienia;
     ustawienia.siec.plikCA = o.plikCA;
+    ustawienia.siec.najwyzejNaSekunde = o.najwyzej;
     Aktualizacja silnik(o.folder, o.adresy, true, zapytanieOGre(o.sprawdzajGre), ustawienia);
     Postep postep;
     Stan stan;
