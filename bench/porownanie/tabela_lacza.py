@@ -43,6 +43,15 @@ def przypadek(P, W, p, tytul, mbit):
         w[-1] += f"; at least 90% of the link rate: {zud:.1%} {ocena(zud >= 0.9)}."
     else:
         w[-1] += "."
+    if (p, "zimbrel-limit") in P:
+        # Capped at a quarter of the link: the average over the transfer against the cap.
+        limit = mbit / 4
+        srednia = bajty(P, W, p, "zimbrel-limit") * 8 / med(P, p, "zimbrel-limit", "s") / 1e6
+        w += ["", f"Capped with `--najwyzej` at a quarter of the link ({limit:.1f} Mbit/s): median "
+              f"{med(P, p, 'zimbrel-limit', 's'):.2f} s, average {srednia:.1f} Mbit/s, "
+              f"{srednia / limit:.1%} of the cap; within 5% of it: "
+              f"{ocena(abs(srednia / limit - 1) <= 0.05)}; uncapped it took "
+              f"{zud:.1%} of the link."]
     w.append("")
     return w
 
