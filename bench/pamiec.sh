@@ -23,6 +23,10 @@ trap sprzataj EXIT
 
 mkdir -p "$tmp/gra/data" "$tmp/magazyn" "$tmp/dane" "$tmp/nginx/logs"
 head -c "$((mib * 1048576))" /dev/urandom >"$tmp/gra/data/duzy.pak"
+# The game's executable, which the publishing tool requires of a game folder.
+mkdir -p "$tmp/gra/ZimbrelGra.app/Contents/MacOS"
+printf '#!/bin/sh\nexit 0\n' >"$tmp/gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra"
+chmod 755 "$tmp/gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra"
 "$budowa/zimbrel-wydaj" wydaj --klucz "$klucz" --gra "$tmp/gra" --program "$program" \
   --numer 1 --poziom 1 "$tmp/magazyn" >/dev/null
 

@@ -33,6 +33,7 @@ echo "generating the data..." >&2
 losowe 300 1 "$gra/dane/swiat.pak"           # one big packed archive
 losowe 100 2 "$gra/dane/filmy.bin"           # already-compressed media
 losowe 24 3 "$gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra"
+chmod 755 "$gra/ZimbrelGra.app/Contents/MacOS/zimbrel-gra"
 python3 - "$gra" <<'PY'
 import os, random, sys
 gra = sys.argv[1]
@@ -78,7 +79,8 @@ rozmiar() { du -sb "$@" | awk '{s += $1} END {print s}'; }
 # left alone, other work may share the machine).
 find "$gra" -type f -print0 | xargs -0 cat >/dev/null
 
-"$narzedzie" klucz "$tmp/klucz.pem" >/dev/null 2>&1
+# The build's development key: the start program it made trusts it, and the tool takes no other.
+cp "$budowa/klucz-deweloperski.pem" "$tmp/klucz.pem"
 
 # zimbrel-wydaj
 t0=$(teraz)
