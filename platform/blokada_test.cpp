@@ -1,9 +1,7 @@
 #include "platform/blokada.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -43,36 +41,17 @@ TEST(BlokadaTest, OneOwnerAtATime) {
     EXPECT_FALSE(Blokada::zajmij(folder / "nie-ma/.blokada"));
 }
 
-// Plants at `sciezka` what the case names: a dangling link, a pipe, a folder with a file in it,
-// a socket, or a regular file.
-void postaw(const std::string& rodzaj, const std::string& sciezka) {
-    if (rodzaj == "link") {
-        ASSERT_EQ(::symlink("/nie-ma/nigdzie", sciezka.c_str()), 0);
-    } else if (rodzaj == "pipe") {
-        ASSERT_EQ(::mkfifo(sciezka.c_str(), 0644), 0);
-    } else if (rodzaj == "folder") {
-        std::filesystem::create_directories(sciezka + "/w/srodku");
-        testy::zapiszPlik(sciezka + "/w/plik", "x");
-    } else if (rodzaj == "socket") {
-        int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        ASSERT_LT(sciezka.size(), sizeof a.sun_path);
-        std::copy(sciezka.begin(), sciezka.end(), a.sun_path);
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        ::close(s);
-    } else {
-        testy::zapiszPlik(sciezka, "7\n");
-    }
-}
-
 // Whatever stands at the lock path, the lock is taken at once on a regular file there that
 // names this process; only a regular file is kept.
 TEST(BlokadaTest, ANonRegularEntryGivesWayToTheLockFile) {
     for (const std::string rodzaj : {"link", "pipe", "folder", "socket", "regular"}) {
         testy::FolderTymczasowy folder;
         std::string plik = folder / ".blokada";
-        postaw(rodzaj, plik);
+        if (rodzaj == "regular") {
+            testy::zapiszPlik(plik, "7\n");
+        } else {
+            ASSERT_TRUE(testy::postawNieZwykly(rodzaj, plik)) << rodzaj;
+        }
         const auto start = std::chrono::steady_clock::now();
         auto b = Blokada::zajmij(plik);
         ASSERT_TRUE(b) << rodzaj;
@@ -82,7 +61,7 @@ TEST(BlokadaTest, ANonRegularEntryGivesWayToTheLockFile) {
         ASSERT_EQ(::lstat(plik.c_str(), &st), 0) << rodzaj;
         EXPECT_TRUE(S_ISREG(st.st_mode)) << rodzaj;
         EXPECT_EQ(testy::czytajPlik(plik), std::to_string(::getpid()) + "\n") << rodzaj;
-        EXPECT_FALSE(std::filesystem::exists("/nie-ma/nigdzie"));
+        EXPECT_FALSE(std::filesystem::exists("/nie-ma/x"));
     }
 }
 
@@ -91,7 +70,7 @@ TEST(BlokadaTest, ANonRegularEntryGivesWayToTheLockFile) {
 TEST(BlokadaTest, TakersThatFindALinkNeverHoldTheLockTogether) {
     testy::FolderTymczasowy folder;
     std::string plik = folder / ".blokada";
-    postaw("link", plik);
+    ASSERT_TRUE(testy::postawNieZwykly("link", plik));
     std::atomic<int> trzyma{0}, najwiecej{0}, zajete{0};
     std::vector<std::thread> watki;
     watki.reserve(8);

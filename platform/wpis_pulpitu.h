@@ -15,7 +15,7 @@ std::string folderDanychUzytkownika(const std::string& xdgDataHome,
                                     const std::string& katalogDomowy);
 
 // `sciezka` as one argument of a desktop entry's Exec key: quoted, with `"`, `` ` ``, `$` and
-// `\` escaped, and `%` doubled (the specification's rules for a field code free argument).
+// `\` escaped, and `%` doubled, as the desktop entry format quotes an argument without field codes.
 std::string argumentExec(const std::string& sciezka);
 
 // The text of the entry that starts the program `program` ("Zimbrel", icon "zimbrel", the

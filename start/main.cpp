@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string_view>
 
 #include "platform/proces.h"
 #include "shared/log.h"
 #include "start/jedna_instancja.h"
+#include "start/pomoc.h"
 #include "start/program.h"
 #include "start/ustawienia.h"
 #include "start/wymiana.h"
@@ -58,17 +58,7 @@ bool jestEkran() {
 
 int main(int argc, char** argv) {
     using namespace zimbrel;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(pomoc, stdout);
-            return 0;
-        }
-        if (a == "--version") {
-            std::printf("Zimbrel %s\n", ZIMBREL_WERSJA);
-            return 0;
-        }
-    }
+    if (auto kod = pomocLubWersja(argc, argv, pomoc, "Zimbrel", ZIMBREL_WERSJA)) return *kod;
     // Qt would abort without a display; say so in one line instead.
     if (!jestEkran()) {
         std::fputs("Zimbrel: no display to open the window on (DISPLAY is not set)\n", stderr);

@@ -1,9 +1,7 @@
 // The start program on a real desktop, end to end: one instance per data folder, starts by the
 // game, the installation into a folder it cannot write, and how it watches the game it started.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,24 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testy;
-
-// A Unix socket bound at a path for as long as it lives: a file that is neither regular nor
-// openable.
-class GniazdoUnix {
-  public:
-    explicit GniazdoUnix(const std::string& sciezka) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        if (!fd_.otwarty() || sciezka.size() >= sizeof a.sun_path) return;
-        std::copy(sciezka.begin(), sciezka.end(), a.sun_path);
-        dziala_ = ::bind(fd_.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    bool dziala() const { return dziala_; }
-
-  private:
-    Deskryptor fd_;
-    bool dziala_ = false;
-};
 
 class Pulpit : public StartE2e {
   protected:
@@ -141,18 +121,7 @@ TEST_F(Pulpit, WhateverStandsAtTheStartProgramsFilesTheStartGoesOn) {
         for (const std::string rodzaj : {"pipe", "folder", "link", "socket"}) {
             SCOPED_TRACE(rodzaj + " at " + nazwa);
             const std::string sciezka = dane + "/" + nazwa;
-            std::error_code e;
-            fs::remove_all(sciezka, e);
-            if (rodzaj == "pipe") {
-                ASSERT_EQ(::mkfifo(sciezka.c_str(), 0644), 0);
-            } else if (rodzaj == "folder") {
-                ASSERT_TRUE(polozPlik(sciezka + "/w/srodku", "x"));
-            } else if (rodzaj == "link") {
-                fs::create_symlink("/nie-ma/x", sciezka);
-            } else {
-                GniazdoUnix gniazdo(sciezka);
-                ASSERT_TRUE(gniazdo.dziala());
-            }
+            ASSERT_TRUE(postawNieZwykly(rodzaj, sciezka));
             const long bylo = ile(tekstUsunietego(nazwa));
             EXPECT_EQ(uruchom(opcje(), gra).czekajNaKoniec(20s), 0);
             ASSERT_TRUE(czekajNaRaporty(++gier, 10s));

@@ -18,9 +18,16 @@ class BrzegCdn : public WProcesie {
   protected:
     // One run of the engine on the data folder `folder` through the edge `brzeg`.
     Stan przez(const SerwerNginx& brzeg, const std::string& folder) {
+        ustawienia.siec.plikCA = brzeg.plikCA();
         dane = folder;
         fs::create_directories(dane);
         return aktualizuj({brzeg.adresHttps()}, ustawienia);
+    }
+    // The same through a new edge, whose cache starts empty (an older one's expired).
+    Stan przezNowyBrzeg(const std::string& folder) {
+        SerwerNginx brzeg(SerwerNginx::Brzeg{w.nginx->adresHttp()});
+        EXPECT_TRUE(brzeg.dziala());
+        return przez(brzeg, folder);
     }
     // The release the data folder `folder` holds, and whether its files are whole.
     std::int64_t numerW(const std::string& folder) {
@@ -44,7 +51,6 @@ TEST_F(BrzegCdn, ClientsThroughAnEdgeInstallUpdateAndRollBack) {
     };
     SerwerNginx brzeg(SerwerNginx::Brzeg{origin});
     ASSERT_TRUE(brzeg.dziala());
-    ustawienia.siec.plikCA = brzeg.plikCA();
 
     const std::string klient = w.tmp / "klient";
     ASSERT_EQ(przez(brzeg, klient), Stan::gotowe);
@@ -61,7 +67,6 @@ TEST_F(BrzegCdn, ClientsThroughAnEdgeInstallUpdateAndRollBack) {
     auto przyciete = sprzataj(w.magazyn, 0, false, std::chrono::hours(24 * 7));
     ASSERT_TRUE(przyciete.ok()) << przyciete.blad;
     EXPECT_EQ(przyciete.zachowane, (std::vector<std::int64_t>{2, 1}));
-    ustawienia.siec.plikCA = zOpisem1->plikCA();
     const std::string nowy = w.tmp / "nowy";
     ASSERT_EQ(przez(*zOpisem1, nowy), Stan::gotowe);
     EXPECT_EQ(numerW(nowy), 1);
@@ -69,10 +74,7 @@ TEST_F(BrzegCdn, ClientsThroughAnEdgeInstallUpdateAndRollBack) {
     auto zOpisem2 = brzegZOpisem();
 
     // A later edge (its cache expired) brings release 2.
-    SerwerNginx brzeg2(SerwerNginx::Brzeg{origin});
-    ASSERT_TRUE(brzeg2.dziala());
-    ustawienia.siec.plikCA = brzeg2.plikCA();
-    ASSERT_EQ(przez(brzeg2, klient), Stan::gotowe);
+    ASSERT_EQ(przezNowyBrzeg(klient), Stan::gotowe);
     EXPECT_EQ(numerW(klient), 2);
     EXPECT_EQ(roznice(plikiGry(klient), plikiFolderu(w.zrodlo2)), "");
 
@@ -84,10 +86,7 @@ TEST_F(BrzegCdn, ClientsThroughAnEdgeInstallUpdateAndRollBack) {
     p.numer = 3;
     auto wynik = przywroc(p);
     ASSERT_TRUE(wynik.ok()) << wynik.blad;
-    SerwerNginx brzeg3(SerwerNginx::Brzeg{origin});
-    ASSERT_TRUE(brzeg3.dziala());
-    ustawienia.siec.plikCA = brzeg3.plikCA();
-    ASSERT_EQ(przez(brzeg3, klient), Stan::gotowe);
+    ASSERT_EQ(przezNowyBrzeg(klient), Stan::gotowe);
     EXPECT_EQ(numerW(klient), 3);
     EXPECT_EQ(roznice(plikiGry(klient), plikiFolderu(w.zrodlo1)), "");
 
@@ -96,7 +95,6 @@ TEST_F(BrzegCdn, ClientsThroughAnEdgeInstallUpdateAndRollBack) {
     auto bez = sprzataj(w.magazyn, 0, false, std::chrono::seconds(0));
     ASSERT_TRUE(bez.ok()) << bez.blad;
     EXPECT_EQ(bez.zachowane, (std::vector<std::int64_t>{3}));
-    ustawienia.siec.plikCA = zOpisem2->plikCA();
     EXPECT_NE(przez(*zOpisem2, w.tmp / "trzeci"), Stan::gotowe);
 }
 

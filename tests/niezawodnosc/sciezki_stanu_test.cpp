@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <functional>
@@ -22,28 +20,6 @@ namespace {
 
 using namespace testy;
 using namespace std::chrono_literals;
-
-// Plants `rodzaj` at `sciezka`, after removing what is there.
-void postaw(const std::string& rodzaj, const std::string& sciezka) {
-    std::error_code e;
-    fs::remove_all(sciezka, e);
-    if (rodzaj == "pipe") {
-        ASSERT_EQ(::mkfifo(sciezka.c_str(), 0644), 0);
-    } else if (rodzaj == "folder") {
-        ASSERT_TRUE(polozPlik(sciezka + "/w/srodku", "x"));
-    } else if (rodzaj == "link") {
-        fs::create_symlink("/nie-ma/x", sciezka);
-    } else {
-        // A socket stands in for a device: opening it fails, reading it cannot.
-        int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        ASSERT_LT(sciezka.size(), sizeof a.sun_path) << sciezka;
-        std::copy(sciezka.begin(), sciezka.end(), a.sun_path);
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        ::close(s);
-    }
-}
 
 // True once `warunek` holds, asked every 20 ms; false after `limit`.
 bool czekajNa(const std::function<bool()>& warunek, std::chrono::milliseconds limit) {
@@ -75,7 +51,7 @@ TEST_F(SciezkiStanu, WhateverStandsAtAStatePathTheRunEndsSoundlyAndTheNextSuccee
             // Short folder names: a socket's path has a small limit.
             const std::string dane = w.tmp / ("d" + std::to_string(przypadkow++));
             ASSERT_EQ(uruchomSterownik(dane, adres, ca).stan, "gotowe");
-            postaw(rodzaj, dane + "/" + sciezka);
+            ASSERT_TRUE(postawNieZwykly(rodzaj, dane + "/" + sciezka));
 
             Sterownik pierwszy(dane, adres, ca);
             const auto wynik = pierwszy.czekaj(5s);

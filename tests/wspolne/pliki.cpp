@@ -1,8 +1,12 @@
 #include "tests/wspolne/pliki.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +54,23 @@ std::map<std::string, std::string> plikiFolderu(const std::string& folder) {
         }
     }
     return wynik;
+}
+
+bool postawNieZwykly(const std::string& rodzaj, const std::string& sciezka) {
+    std::error_code e;
+    std::filesystem::remove_all(sciezka, e);
+    if (rodzaj == "pipe") return ::mkfifo(sciezka.c_str(), 0644) == 0;
+    if (rodzaj == "folder") return polozPlik(sciezka + "/w/srodku", "x");
+    if (rodzaj == "link") return ::symlink("/nie-ma/x", sciezka.c_str()) == 0;
+    if (rodzaj != "socket") return false;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (sciezka.size() >= sizeof a.sun_path) return false;
+    std::copy(sciezka.begin(), sciezka.end(), a.sun_path);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ok = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (s >= 0) ::close(s);
+    return ok;
 }
 
 }  // namespace zimbrel::testy

@@ -21,4 +21,9 @@ std::string czytajPlik(const std::string& sciezka);
 // cannot be listed is left out.
 std::map<std::string, std::string> plikiFolderu(const std::string& folder);
 
+// Plants at `sciezka`, after removing what is there, an entry that is no regular file: "pipe"
+// (a named pipe), "folder" (with a file inside), "link" (dangling, to /nie-ma/x) or "socket"
+// (a bound Unix socket, which no one can open). False when it could not be made.
+bool postawNieZwykly(const std::string& rodzaj, const std::string& sciezka);
+
 }  // namespace zimbrel::testy

@@ -22,6 +22,7 @@
 #include "shared/log.h"
 #include "shared/watki.h"
 #include "start/gra_start.h"
+#include "start/pomoc.h"
 
 namespace zimbrel {
 namespace {
@@ -143,17 +144,8 @@ class Pokaz {
 };
 
 int uruchom(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(pomoc, stdout);
-            return 0;
-        }
-        if (a == "--version") {
-            std::printf("zimbrel-aktualizuj %s\n", ZIMBREL_WERSJA);
-            return 0;
-        }
-    }
+    if (auto kod = pomocLubWersja(argc, argv, pomoc, "zimbrel-aktualizuj", ZIMBREL_WERSJA))
+        return *kod;
     Opcje o;
     if (!czytajOpcje(argc, argv, o)) {
         std::fprintf(stderr,

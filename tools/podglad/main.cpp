@@ -21,9 +21,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <string_view>
 
 #include "platform/proces.h"
+#include "start/pomoc.h"
 #include "start/ustawienia.h"
 #include "ui/ekrany.h"
 #include "ui/guzik.h"
@@ -84,33 +84,25 @@ double ulamek(const Ustawienia& u, const char* klucz, double domyslna) {
     return v ? std::strtod(v->c_str(), nullptr) : domyslna;
 }
 
+constexpr char pomoc[] =
+    "usage: zimbrel-podglad [--po-polsku | --po-angielsku] [--ekran NAZWA]\n"
+    "                       [--potrzeba BAJTY] [--faza A --zrobione B --razem C]\n"
+    "                       [--ulamek F] [--szybkosc B/S] [--pierwszy-raz]\n"
+    "                       [--czas SEKUNDY] [--nad] [--fokus N]\n"
+    "                       [--png PLIK [--skala K]] [--uklad]\n"
+    "\n"
+    "Shows one screen of the start program, or paints it into a PNG, without the\n"
+    "controller. NAZWA: instalacja, sprawdzanie, start, brakSieci, brakSieciAleMozna,\n"
+    "graDziala, brakMiejsca, bladPlikow, zamknietaGra.\n";
+
 }  // namespace
 }  // namespace zimbrel
 
 int main(int argc, char** argv) {
     using namespace zimbrel;
     // Answered before Qt starts, so that neither needs a display.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(
-                "usage: zimbrel-podglad [--po-polsku | --po-angielsku] [--ekran NAZWA]\n"
-                "                       [--potrzeba BAJTY] [--faza A --zrobione B --razem C]\n"
-                "                       [--ulamek F] [--szybkosc B/S] [--pierwszy-raz]\n"
-                "                       [--czas SEKUNDY] [--nad] [--fokus N]\n"
-                "                       [--png PLIK [--skala K]] [--uklad]\n"
-                "\n"
-                "Shows one screen of the start program, or paints it into a PNG, without the\n"
-                "controller. NAZWA: instalacja, sprawdzanie, start, brakSieci, brakSieciAleMozna,\n"
-                "graDziala, brakMiejsca, bladPlikow, zamknietaGra.\n",
-                stdout);
-            return 0;
-        }
-        if (a == "--version") {
-            std::printf("zimbrel-podglad %s\n", ZIMBREL_WERSJA);
-            return 0;
-        }
-    }
+    if (auto kod = pomocLubWersja(argc, argv, pomoc, "zimbrel-podglad", ZIMBREL_WERSJA))
+        return *kod;
     QApplication aplikacja(argc, argv);
 
     std::vector<std::string> argumenty(argv, argv + argc);
