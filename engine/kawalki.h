@@ -15,7 +15,7 @@
 namespace zimbrel {
 
 // Chunk digest to its offset in the previous version of a file.
-using MapaUzycia = std::map<std::string, std::int64_t>;
+using MapaUzycia = std::map<Skrot, std::int64_t>;
 
 // Bytes a chunk costs to download: its packed length when above 0, else its plain length.
 inline std::int64_t rozmiarPobrania(const Kawalek& k) {

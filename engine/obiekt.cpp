@@ -23,7 +23,7 @@ std::optional<std::string> sprawdzObiekt(std::string dane, const Kawalek& k) {
 Obiekt pobierzObiekt(Siec& siec, const std::string& sciezka, const Kawalek& k,
                      std::int64_t przebiegi, int proby, const std::string& uszkodzenie) {
     // No object has an empty digest: such a path ("spis/") is never asked for.
-    if (k.sha.empty()) return BrakObiektu::niePobrany;
+    if (k.sha.pusty()) return BrakObiektu::niePobrany;
     for (int proba = 0; proba < proby; ++proba) {
         std::int64_t skad = 0;
         auto dane = siec.pobierz(sciezka, rozmiarPobrania(k), przebiegi, skad);

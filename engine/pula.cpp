@@ -302,7 +302,7 @@ void Pula::przetworz(std::size_t i, std::string dane) {
     if (dalej) {
         auto czyste = sprawdzObiekt(std::move(dane), z.k);
         if (!czyste) {
-            loguj("uszkodzony kawałek " + z.k.sha);
+            loguj("uszkodzony kawałek " + z.k.sha.hex());
             siec_.uszkodzony(skad);
             w = Skutek::uszkodzony;
         } else if (auto zapis = zapiszNaMiejscu(z.uchwyt, z.miejsce, *czyste); !zapis) {

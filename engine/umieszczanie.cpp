@@ -75,7 +75,7 @@ bool przenies(const std::vector<Umieszczenie>& lista, const Odcinek& o) {
 
 }  // namespace
 
-bool zakresZgodny(int uchwyt, std::int64_t miejsce, std::int64_t ile, const std::string& sha) {
+bool zakresZgodny(int uchwyt, std::int64_t miejsce, std::int64_t ile, const Skrot& sha) {
     SkrotStrumienia s;
     std::vector<unsigned char> bufor;
     return dodajZakres(s, uchwyt, miejsce, ile, bufor) && s.koniec() == sha;

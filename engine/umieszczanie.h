@@ -34,6 +34,6 @@ void umiescKawalki(const std::vector<Umieszczenie>& lista, std::vector<Zadanie>&
 
 // True when the `ile` bytes at `miejsce` of the open file `uchwyt` can be read in full and
 // hash to `sha`; read in pieces of at most 256 KiB, in constant memory.
-bool zakresZgodny(int uchwyt, std::int64_t miejsce, std::int64_t ile, const std::string& sha);
+bool zakresZgodny(int uchwyt, std::int64_t miejsce, std::int64_t ile, const Skrot& sha);
 
 }  // namespace zimbrel

@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "shared/skrot_bajty.h"
+
 namespace zimbrel {
 
 // A value record: digest of the plain content, plain length, packed length (0 or less: stored
 // plain).
 struct Kawalek {
-    std::string sha;
+    Skrot sha;
     std::int64_t ile = 0;
     std::int64_t spakowane = 0;
 

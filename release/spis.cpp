@@ -114,7 +114,7 @@ std::optional<Spis> czytajSpis(std::string_view dane) {
             bool poKolei = spis.empty() || spis.rbegin()->first < s[3];
             if (!sciezkaDozwolona(s[3]) || (!poKolei && spis.count(s[3]))) return std::nullopt;
             sciezka = std::string(s[3]);
-            plik = Plik{std::string(s[1]), *ile, {}};
+            plik = Plik{Skrot(s[1]), *ile, {}};
             suma = 0;
         } else if (s[0] == "k") {
             if (sciezka.empty()) return std::nullopt;
@@ -122,7 +122,7 @@ std::optional<Spis> czytajSpis(std::string_view dane) {
             if (!spakowane || *ile < 1 || *ile > kNajwiekszyKawalek || *spakowane < 0 ||
                 *spakowane > kNajwiekszyKawalek)
                 return std::nullopt;
-            plik.kawalki.push_back(Kawalek{std::string(s[1]), *ile, *spakowane});
+            plik.kawalki.push_back(Kawalek{Skrot(s[1]), *ile, *spakowane});
             suma += *ile;
         } else {
             return std::nullopt;
@@ -135,9 +135,9 @@ std::optional<Spis> czytajSpis(std::string_view dane) {
 std::string tekstSpisu(const Spis& spis) {
     std::string t = "ZBSPIS1\n";
     for (const auto& [sciezka, plik] : spis) {
-        t += "p " + plik.sha + " " + std::to_string(plik.ile) + " " + sciezka + "\n";
+        t += "p " + plik.sha.hex() + " " + std::to_string(plik.ile) + " " + sciezka + "\n";
         for (const auto& k : plik.kawalki) {
-            t += "k " + k.sha + " " + std::to_string(k.ile) + " " + std::to_string(k.spakowane) +
+            t += "k " + k.sha.hex() + " " + std::to_string(k.ile) + " " + std::to_string(k.spakowane) +
                  "\n";
         }
     }

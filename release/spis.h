@@ -17,7 +17,7 @@ inline constexpr std::string_view programGry = "ZimbrelGra.app/Contents/MacOS/zi
 
 // A value record: digest and length of the whole file, and its chunks in file order.
 struct Plik {
-    std::string sha;
+    Skrot sha;
     std::int64_t ile = 0;
     std::vector<Kawalek> kawalki;
 

@@ -9,7 +9,8 @@ std::string sciezkaSpisu(std::string_view skrot, std::int64_t spakowany) {
 }
 
 std::string sciezkaKawalka(const Kawalek& k) {
-    std::string s = "k/" + k.sha.substr(0, 2) + "/" + k.sha;
+    const std::string sha = k.sha.hex();
+    std::string s = "k/" + sha.substr(0, 2) + "/" + sha;
     if (k.spakowane > 0) s += ".z";
     return s;
 }

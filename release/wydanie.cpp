@@ -134,7 +134,7 @@ std::optional<Wydanie> czytajWydanie(std::string_view dane, const KluczWydania& 
     if (linie.empty() || linie[0] != "ZIMBREL1") return std::nullopt;
     Wydanie w;
     for (std::size_t i = 1; i < linie.size(); ++i) zastosuj(linie[i], w);
-    if (w.numer < 1 || !skrot(w.spis) || !skrot(w.launcher.sha) || !dlugoscPliku(w.spisIle) ||
+    if (w.numer < 1 || !skrot(w.spis) || w.launcher.sha.pusty() || !dlugoscPliku(w.spisIle) ||
         !dlugoscPliku(w.launcher.ile))
         return std::nullopt;
     return w;
@@ -151,7 +151,7 @@ std::string czescPodpisanaWydania(const Wydanie& w) {
     std::string t = "ZIMBREL1\n";
     t += "numer " + std::to_string(w.numer) + "\n";
     t += "spis " + trojka(w.spis, w.spisIle, w.spisSpakowany) + "\n";
-    t += "launcher " + trojka(w.launcher.sha, w.launcher.ile, w.launcher.spakowane) + "\n";
+    t += "launcher " + trojka(w.launcher.sha.hex(), w.launcher.ile, w.launcher.spakowane) + "\n";
     for (const auto& a : w.adresy) t += "adres " + a + "\n";
     return t;
 }

@@ -132,7 +132,7 @@ class UsterkiSerwera : public WProcesie, public ::testing::WithParamInterface<Us
     }
     // Paths of the chunks the update must download, in manifest order.
     std::vector<std::string> noweKawalki() const {
-        std::set<std::string> stare;
+        std::set<Skrot> stare;
         for (const auto& [p, f] : spisStary) {
             for (const auto& k : f.kawalki) stare.insert(k.sha);
         }

@@ -194,7 +194,7 @@ TEST_F(SilnikTest, FirstInstallationThenAnUpdateFetchesOnlyMissingChunks) {
     Spis s2 = spisWydania(magazyn, w2);
     std::set<std::string> oczekiwane;
     for (const auto& [p, f] : s2) {
-        std::set<std::string> stare;
+        std::set<Skrot> stare;
         if (s1.contains(p) && s1.at(p).sha == f.sha) continue;
         if (s1.contains(p) && s1.at(p).kawalki.size() >= 2) {
             for (const auto& k : s1.at(p).kawalki) stare.insert(k.sha);
@@ -512,14 +512,14 @@ TEST_F(UsterkaTest, DamagedChunkRightOnTheSecondTry) {
     EXPECT_EQ(uruchom(usterek.adres()), Stan::gotowe);
     zgodnyZeZrodlem();
     EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony kawałek "), 1);
-    EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony kawałek " + pierwszy.sha), 1);
+    EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony kawałek " + pierwszy.sha.hex()), 1);
     EXPECT_EQ(usterek.ile(sciezka), 2);
 }
 
 TEST_F(UsterkaTest, ThreeDamagedAnswersAbandonTheQueue) {
     usterek.ustaw(sciezka, Odpowiedz::zwykla(200, std::string(rozmiarPobrania(pierwszy), 'x')));
     EXPECT_EQ(uruchom(usterek.adres()), Stan::brakSieci);
-    EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony kawałek " + pierwszy.sha), 3);
+    EXPECT_EQ(ileLiniiLogu(log(), "uszkodzony kawałek " + pierwszy.sha.hex()), 3);
     EXPECT_EQ(usterek.ile(sciezka), 3);
     int kawalkow = 0;
     for (const auto& z : usterek.zadania()) kawalkow += z.starts_with("/k/");
@@ -552,7 +552,7 @@ TEST_P(UszkodzonyObiektTest, TheSoundMirrorServesItAndNeverLosesItsPlace) {
     poloz("data/nowy.bin", losowe(300000, 3));
     WynikWydania w = wydajZrodlo(2);
     const Kawalek nowy = spisWydania(magazyn, w).at("data/nowy.bin").kawalki.at(0);
-    const std::string skrot = p.spis ? w.wydanie.spis : nowy.sha;
+    const std::string skrot = p.spis ? w.wydanie.spis : nowy.sha.hex();
     const std::string sciezka = p.spis ? "/" + sciezkaSpisu(w.wydanie.spis, w.wydanie.spisSpakowany)
                                        : "/" + sciezkaKawalka(nowy);
     SerwerUsterek lustro;

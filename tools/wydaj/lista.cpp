@@ -62,7 +62,7 @@ WynikKroku<std::vector<WydanieMagazynu>> listaWydan(const std::string& magazyn) 
             lista.push_back(std::move(r));
             continue;
         }
-        std::set<std::string> obiekty{w->launcher.sha};
+        std::set<Skrot> obiekty{w->launcher.sha};
         for (const auto& [sciezka, p] : *spis) {
             ++r.pliki;
             r.bajty += p.ile;

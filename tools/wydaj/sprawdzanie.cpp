@@ -75,7 +75,7 @@ void sprawdzPlik(const CzytnikMagazynu& magazyn, const std::string& sciezka, con
     for (const auto& kaw : p.kawalki) {
         std::string s = sciezkaKawalka(kaw);
         w.nowy(s);
-        auto dane = czytajObiekt(magazyn, s, kaw.ile, kaw.spakowane, kaw.sha);
+        auto dane = czytajObiekt(magazyn, s, kaw.ile, kaw.spakowane, kaw.sha.hex());
         if (postep) postep->bajty(kaw.ile);
         if (!dane) {
             w.blad(dane.blad() + " (a chunk of " + sciezka + ")");
@@ -88,7 +88,7 @@ void sprawdzPlik(const CzytnikMagazynu& magazyn, const std::string& sciezka, con
     if (!wszystkie) return;
     std::string razem = skrot.koniec();
     if (!razem.empty() && razem != p.sha)
-        w.blad(sciezka + ": its chunks do not add up to the file's SHA-256 " + p.sha);
+        w.blad(sciezka + ": its chunks do not add up to the file's SHA-256 " + p.sha.hex());
 }
 
 // Checks the descriptor at the store's path `plik` and everything it names into `wynik`.
@@ -96,7 +96,7 @@ void sprawdzPlik(const CzytnikMagazynu& magazyn, const std::string& sciezka, con
 // as a client checks it; the files' digests are not added up.
 void sprawdzProbke(const CzytnikMagazynu& magazyn, const Spis& spis, std::int64_t probka,
                    unsigned watki, Wspolne& wspolne, WynikSprawdzenia& wynik) {
-    std::map<std::string, std::pair<Kawalek, std::string>> wszystkie;  // digest: chunk, a file
+    std::map<Skrot, std::pair<Kawalek, std::string>> wszystkie;  // digest: chunk, a file
     for (const auto& [sciezka, p] : spis)
         for (const auto& k : p.kawalki) wszystkie.emplace(k.sha, std::pair{k, sciezka});
     std::vector<const std::pair<Kawalek, std::string>*> wybrane;
@@ -115,7 +115,8 @@ void sprawdzProbke(const CzytnikMagazynu& magazyn, const Spis& spis, std::int64_
                     const auto& [k, plik] = *wybrane[j];
                     const std::string s = sciezkaKawalka(k);
                     wspolne.nowy(s);
-                    if (auto dane = czytajObiekt(magazyn, s, k.ile, k.spakowane, k.sha); !dane)
+                    if (auto dane = czytajObiekt(magazyn, s, k.ile, k.spakowane, k.sha.hex());
+                        !dane)
                         wspolne.blad(dane.blad() + " (a chunk of " + plik + ")");
                 }
             });
@@ -164,7 +165,7 @@ void sprawdzOpis(const CzytnikMagazynu& magazyn, const std::string& plik, const 
     std::string sciezkaProgramu = sciezkaKawalka(w.launcher);
     wspolne.nowy(sciezkaProgramu);
     if (auto program = czytajObiekt(magazyn, sciezkaProgramu, w.launcher.ile, w.launcher.spakowane,
-                                    w.launcher.sha);
+                                    w.launcher.sha.hex());
         !program)
         wspolne.blad(program.blad() + " (the start program)");
     else

@@ -72,7 +72,7 @@ WynikKroku<> programRelease(const std::string& magazyn, const Wydanie& w, const 
                             const std::string& plikKlucza) {
     const std::string sciezka = sciezkaKawalka(w.launcher);
     auto dane =
-        czytajObiekt(magazyn, sciezka, w.launcher.ile, w.launcher.spakowane, w.launcher.sha);
+        czytajObiekt(magazyn, sciezka, w.launcher.ile, w.launcher.spakowane, w.launcher.sha.hex());
     if (!dane) return Porazka{dane.blad()};
     std::string kopia = (fs::temp_directory_path() / "zimbrel-program-XXXXXX").string();
     Deskryptor plik(::mkstemp(kopia.data()));

@@ -66,7 +66,7 @@ TEST(WydajSiecTest, AClientGetsTheWholeReleaseFromNginx) {
         for (const auto& [sciezka, p] : *spis) {
             std::string plik;
             for (const auto& k : p.kawalki) {
-                auto d = pobierzObiekt(siec, sciezkaKawalka(k), k.ile, k.spakowane, k.sha);
+                auto d = pobierzObiekt(siec, sciezkaKawalka(k), k.ile, k.spakowane, k.sha.hex());
                 ASSERT_TRUE(d) << adres << sciezkaKawalka(k);
                 plik += *d;
             }
@@ -74,7 +74,7 @@ TEST(WydajSiecTest, AClientGetsTheWholeReleaseFromNginx) {
             EXPECT_EQ(plik, czytajPlik(s.gra + "/" + sciezka)) << sciezka;
         }
         auto program = pobierzObiekt(siec, sciezkaKawalka(w->launcher), w->launcher.ile,
-                                     w->launcher.spakowane, w->launcher.sha);
+                                     w->launcher.spakowane, w->launcher.sha.hex());
         EXPECT_EQ(program, czytajPlik(s.program)) << adres;
     }
 }

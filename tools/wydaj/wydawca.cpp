@@ -160,7 +160,7 @@ class Przebieg {
     // The record of the chunk `dane` once it is in the store; nothing after an error.
     std::optional<Kawalek> umiesc(const std::string& dane, Pakowacz& pakowacz) {
         Kawalek k{skrotDanych(std::string_view(dane)), static_cast<std::int64_t>(dane.size()), 0};
-        if (k.sha.size() != 64) {
+        if (k.sha.pusty()) {
             blad("cannot compute SHA-256");
             return std::nullopt;
         }
@@ -183,7 +183,7 @@ class Przebieg {
             if (!n) continue;
             std::int64_t rozmiar = spakowane > 0 ? *n : 0;
             if (!jest && (spakowane == 0 || *n > 0) &&
-                czytajObiekt(magazyn_.folder(), sciezka, k.ile, rozmiar, k.sha)) {
+                czytajObiekt(magazyn_.folder(), sciezka, k.ile, rozmiar, k.sha.hex())) {
                 k.spakowane = rozmiar;
                 jest = true;
                 continue;
@@ -228,8 +228,8 @@ class Przebieg {
 
     mutable std::mutex zamek_;
     std::condition_variable gotowe_;
-    std::set<std::string> zajete_;                  // digests a thread has taken on
-    std::map<std::string, Kawalek> gotoweKawalki_;  // digests in the store, with their records
+    std::set<Skrot> zajete_;                  // digests a thread has taken on
+    std::map<Skrot, Kawalek> gotoweKawalki_;  // digests in the store, with their records
     std::uint64_t nowe_ = 0;
     std::uint64_t noweBajty_ = 0;
     std::uint64_t uszkodzone_ = 0;
@@ -626,7 +626,7 @@ WynikWydania probaWydania(const UstawieniaWydania& u, Magazyn& magazyn, Wejscie&
         return wynik;
     }
     // What the client has: the chunks and the start program of the store's current release.
-    std::set<std::string> ma;
+    std::set<Skrot> ma;
     if (auto opis = czytajZMagazynu(magazyn.folder(), plikWydania, najwiecejWydania)) {
         if (auto w = czytajWydanie(*opis, wejscie.klucz.publiczny())) {
             ma.insert(w->launcher.sha);
@@ -638,7 +638,7 @@ WynikWydania probaWydania(const UstawieniaWydania& u, Magazyn& magazyn, Wejscie&
             }
         }
     }
-    std::set<std::string> nowe;
+    std::set<Skrot> nowe;
     auto dodaj = [&](const Kawalek& k) {
         if (!ma.count(k.sha) && nowe.insert(k.sha).second) wynik.dlaKlientaBajty += k.ile;
     };
