@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,12 @@ struct Kawalek {
 
 // Unpacks one zstd frame into exactly `ile` bytes; nothing on any error or another length.
 std::optional<std::string> rozpakuj(std::string_view spakowane, std::int64_t ile);
+
+// The same unpacking, the plain bytes handed to `kawalek` in order in pieces of at most 1 MiB
+// instead of held whole. True when `rozpakuj` would give bytes: every frame whole, nothing
+// after the last, exactly `ile` bytes in all (an empty input is 0 bytes). False as soon as
+// that fails or `kawalek` returns false; pieces handed on before then are not taken back.
+bool rozpakujPoKawalku(std::string_view spakowane, std::int64_t ile,
+                       const std::function<bool(std::string_view)>& kawalek);
 
 }  // namespace zimbrel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "release/kawalek.h"
+#include "release/linie.h"
 
 namespace zimbrel {
 
@@ -31,6 +32,29 @@ using Spis = std::map<std::string, Plik, std::less<>>;
 // each path's own rule, no two paths may be equal ignoring ASCII case, and no path may be the
 // folder of another.
 std::optional<Spis> czytajSpis(std::string_view dane);
+
+// `czytajSpis` for a text given piece by piece (cut anywhere), so the text is never held whole:
+// `koniec` gives what `czytajSpis` gives of all pieces joined.
+class CzytnikSpisu {
+  public:
+    // Reads the lines `kawalek` completes; false once the text is refused (the rest is then
+    // skipped).
+    bool dodaj(std::string_view kawalek);
+    // The manifest, or nothing; call once, after the last piece.
+    std::optional<Spis> koniec();
+
+  private:
+    bool linia(std::string_view linia);
+    bool zamknij();
+
+    DzielnikLinii linie_;
+    bool naglowek_ = false;  // "ZBSPIS1" came
+    bool zly_ = false;
+    Spis spis_;
+    std::string sciezka_;  // of the open file; empty while none is open
+    Plik plik_;
+    std::int64_t suma_ = 0;
+};
 
 // The manifest text of `spis`: "ZBSPIS1", then per file in path order a "p" line (digest,
 // length, path) and its "k" lines (digest, length, packed length, 0 for a plain chunk), each

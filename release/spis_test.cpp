@@ -172,3 +172,37 @@ TEST(SciezkaDozwolona, NamesTheRuleABadPathBreaks) {
 
 }  // namespace
 }  // namespace zimbrel
+
+namespace zimbrel {
+namespace {
+
+// The reader given a text in pieces of `n` bytes.
+std::optional<Spis> poKawalku(std::string_view t, std::size_t n) {
+    CzytnikSpisu c;
+    for (std::size_t od = 0; od < t.size(); od += n) c.dodaj(t.substr(od, n));
+    return c.koniec();
+}
+
+TEST(CzytnikSpisu, InPiecesReadsAsTheWholeText) {
+    const std::string g = "ZBSPIS1\n";
+    const std::string teksty[] = {
+        g + p(A, "3", "x") + k(B, "3", "0"),
+        "\n\n" + g + "\n" + p(A, "5", "b/c") + k(B, "2", "0") + "\n" + k(C, "3", "9") +
+            p(C, "0", "a"),
+        g + p(A, "0", "z") + p(B, "0", "y") + p(C, "0", "x"),
+        g + p(A, "3", "x") + k(B, "3", "0") + p(A, "0", "\xc3"),  // cut UTF-8
+        g + p(A, "3", "x") + "k " + B + " 3\n",
+        g + p(A, "0", "A") + p(A, "0", "a/b"),
+        g,
+        "ZBSPIS1",
+        g + p(A, "0", "x"),  // no LF at the end
+    };
+    for (const auto& t : teksty) {
+        const std::optional<Spis> calosc = czytajSpis(t);
+        for (std::size_t n : {1, 2, 7, 64, 300}) EXPECT_EQ(poKawalku(t, n), calosc) << t << n;
+    }
+    EXPECT_TRUE(czytajSpis(teksty[0]) && czytajSpis(teksty[1]) && czytajSpis(teksty[8]));
+}
+
+}  // namespace
+}  // namespace zimbrel

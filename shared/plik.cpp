@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 #include "shared/deskryptor.h"
 
@@ -76,26 +78,111 @@ bool usunNieZwykly(const std::string& sciezka) {
 }
 
 Wynik<void> zapiszAtomowo(const std::string& sciezka, std::string_view dane, mode_t tryb) {
+    auto plik = ZapisWCalosci::utworz(sciezka);
+    if (!plik) return plik.blad();
+    if (auto w = plik->dopisz(dane); !w) return w;
+    if (auto w = plik->zakoncz(tryb); !w) return w;
+    return plik->podstaw();
+}
+
+Wynik<void> czytajPlikStanuPoKawalku(const std::string& sciezka,
+                                     const std::function<bool(std::string_view)>& kawalek) {
+    Deskryptor plik(::open(sciezka.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    if (!plik.otwarty() && errno == ELOOP) return Blad{Czynnosc::nieZwykly, 0, sciezka};
+    struct stat st;
+    if (!plik.otwarty() || ::fstat(plik.fd(), &st) != 0)
+        return bladSystemu(Czynnosc::otwarcie, sciezka);
+    if (!S_ISREG(st.st_mode)) return Blad{Czynnosc::nieZwykly, 0, sciezka};
+    constexpr std::size_t wKawalku = 1 << 20;
+    std::string bufor(static_cast<std::size_t>(std::min<off_t>(st.st_size, wKawalku)), '\0');
+    for (off_t zostalo = st.st_size; zostalo > 0;) {
+        const auto chce = static_cast<std::size_t>(std::min<off_t>(zostalo, wKawalku));
+        ssize_t n = ::read(plik.fd(), bufor.data(), chce);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Blad{Czynnosc::czytanie, n < 0 ? errno : 0, sciezka};
+        zostalo -= n;
+        if (!kawalek(std::string_view(bufor.data(), static_cast<std::size_t>(n)))) break;
+    }
+    return {};
+}
+
+Wynik<ZapisWCalosci> ZapisWCalosci::utworz(const std::string& sciezka) {
     utworzFoldery(folderNadrzedny(sciezka));
     std::string tymczasowy = sciezka + ".XXXXXX";
-    Deskryptor plik(::mkostemp(tymczasowy.data(), O_CLOEXEC));
-    if (!plik.otwarty()) return bladSystemu(Czynnosc::tworzenie, tymczasowy);
-    bool ok = zapiszWszystko(plik.fd(), dane) && ::fchmod(plik.fd(), tryb) == 0 &&
-              ::fsync(plik.fd()) == 0;
+    int fd = ::mkostemp(tymczasowy.data(), O_CLOEXEC);
+    if (fd < 0) return bladSystemu(Czynnosc::tworzenie, tymczasowy);
+    return ZapisWCalosci(sciezka, std::move(tymczasowy), fd);
+}
+
+ZapisWCalosci::ZapisWCalosci(std::string sciezka, std::string tymczasowy, int fd)
+    : sciezka_(std::move(sciezka)), tymczasowy_(std::move(tymczasowy)), fd_(fd) {}
+
+ZapisWCalosci::ZapisWCalosci(ZapisWCalosci&& inny) noexcept
+    : sciezka_(std::move(inny.sciezka_)),
+      tymczasowy_(std::move(inny.tymczasowy_)),
+      fd_(std::exchange(inny.fd_, -1)),
+      zakonczony_(inny.zakonczony_),
+      blad_(std::move(inny.blad_)) {
+    inny.tymczasowy_.clear();
+}
+
+ZapisWCalosci& ZapisWCalosci::operator=(ZapisWCalosci&& inny) noexcept {
+    if (this != &inny) {
+        porzuc();
+        sciezka_ = std::move(inny.sciezka_);
+        tymczasowy_ = std::exchange(inny.tymczasowy_, std::string());
+        fd_ = std::exchange(inny.fd_, -1);
+        zakonczony_ = inny.zakonczony_;
+        blad_ = std::move(inny.blad_);
+    }
+    return *this;
+}
+
+ZapisWCalosci::~ZapisWCalosci() {
+    porzuc();
+}
+
+void ZapisWCalosci::porzuc() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (!tymczasowy_.empty()) ::unlink(tymczasowy_.c_str());
+    tymczasowy_.clear();
+}
+
+Wynik<void> ZapisWCalosci::dopisz(std::string_view dane) {
+    if (blad_) return *blad_;
+    if (fd_ < 0) return Blad{Czynnosc::zapis, EBADF, tymczasowy_};
+    if (!zapiszWszystko(fd_, dane)) {
+        blad_ = Blad{Czynnosc::zapis, errno != 0 ? errno : EIO, tymczasowy_};
+        return *blad_;
+    }
+    return {};
+}
+
+Wynik<void> ZapisWCalosci::zakoncz(mode_t tryb) {
+    if (blad_) return *blad_;
+    if (fd_ < 0) return Blad{Czynnosc::zapis, EBADF, tymczasowy_};
+    bool ok = ::fchmod(fd_, tryb) == 0 && ::fsync(fd_) == 0;
     int e = errno;
-    if (::close(plik.oddaj()) != 0 && ok) {
+    if (::close(std::exchange(fd_, -1)) != 0 && ok) {
         ok = false;
         e = errno;
     }
     if (!ok) {
-        ::unlink(tymczasowy.c_str());
-        return Blad{Czynnosc::zapis, e, tymczasowy};
+        blad_ = Blad{Czynnosc::zapis, e, tymczasowy_};
+        return *blad_;
     }
-    if (::rename(tymczasowy.c_str(), sciezka.c_str()) != 0) {
-        Blad b = bladSystemu(Czynnosc::zmianaNazwy, sciezka);
-        ::unlink(tymczasowy.c_str());
-        return b;
+    zakonczony_ = true;
+    return {};
+}
+
+Wynik<void> ZapisWCalosci::podstaw() {
+    if (blad_) return *blad_;
+    if (!zakonczony_ || tymczasowy_.empty()) return Blad{Czynnosc::zapis, EBADF, tymczasowy_};
+    if (::rename(tymczasowy_.c_str(), sciezka_.c_str()) != 0) {
+        blad_ = bladSystemu(Czynnosc::zmianaNazwy, sciezka_);
+        return *blad_;
     }
+    tymczasowy_.clear();
     return {};
 }
 

@@ -4,10 +4,13 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "shared/blad.h"
 #include "shared/wynik.h"
 
 namespace zimbrel {
@@ -43,5 +46,45 @@ bool usunNieZwykly(const std::string& sciezka);
 // On a failure the temporary file is removed and the error names the step: tworzenie or zapis
 // on the temporary file's path, zmianaNazwy on `sciezka`.
 Wynik<void> zapiszAtomowo(const std::string& sciezka, std::string_view dane, mode_t tryb);
+
+// Reads the state file at `sciezka` as `czytajPlikStanu` does (no link followed, never
+// blocking, a regular file only), but in pieces of at most 1 MiB handed to `kawalek` in order,
+// so it is never held whole. `kawalek` returning false stops the reading, which is then a
+// success. The failure is that of `czytajPlikStanu`.
+Wynik<void> czytajPlikStanuPoKawalku(const std::string& sciezka,
+                                     const std::function<bool(std::string_view)>& kawalek);
+
+// A file written in pieces that appears at its path whole or not at all: the pieces go to a
+// temporary file beside it, which `podstaw` moves over the path with one rename once
+// `zakoncz` has given it its permission bits and flushed it. Until then, and when either step
+// fails, the destructor removes the temporary file.
+class ZapisWCalosci {
+  public:
+    // Creates the temporary file beside `sciezka` (its parent folder first); the failure is
+    // tworzenie on the temporary file's path.
+    static Wynik<ZapisWCalosci> utworz(const std::string& sciezka);
+    ZapisWCalosci(ZapisWCalosci&& inny) noexcept;
+    ZapisWCalosci& operator=(ZapisWCalosci&& inny) noexcept;
+    ~ZapisWCalosci();
+
+    // Appends `dane`; a failure (zapis on the temporary file) is kept and given again by every
+    // later call.
+    Wynik<void> dopisz(std::string_view dane);
+    // Sets the permission bits `tryb`, flushes and closes the file (zapis on failure).
+    Wynik<void> zakoncz(mode_t tryb);
+    // Moves the finished file over its path (zmianaNazwy on the path on failure).
+    Wynik<void> podstaw();
+    // The temporary file's path.
+    const std::string& tymczasowy() const { return tymczasowy_; }
+
+  private:
+    ZapisWCalosci(std::string sciezka, std::string tymczasowy, int fd);
+    void porzuc();
+
+    std::string sciezka_, tymczasowy_;
+    int fd_ = -1;
+    bool zakonczony_ = false;
+    std::optional<Blad> blad_;
+};
 
 }  // namespace zimbrel
