@@ -9,8 +9,10 @@
 #include "engine/obiekt.h"
 #include "engine/odbudowa.h"
 #include "engine/planowanie.h"
+#include "engine/pobranie_spisu.h"
 #include "engine/program_startowy.h"
 #include "engine/stan_lokalny.h"
+#include "engine/szybkie_sprawdzenie.h"
 #include "platform/blokada.h"
 #include "platform/miejsce.h"
 #include "platform/proces.h"
@@ -133,13 +135,13 @@ Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
     // The installed release's number: the state's, else the highest ever accepted.
     const std::int64_t zainstalowany = numer() > 0 ? numer() : najwyzsze;
     if (!wydanie) {
-        if (!napraw || spis().empty()) return bezSieci();
+        if (!napraw || !maSpis()) return bezSieci();
         cel = celZainstalowany(zainstalowany);
     } else if (!przyjete(wydanie->numer)) {
         loguj("serwer podał starsze wydanie " + std::to_string(wydanie->numer) + ", zostaje " +
               std::to_string(zainstalowany));
         // Nothing installed to keep: nothing can be installed either.
-        if (spis().empty()) return Stan::brakSieci;
+        if (!maSpis()) return Stan::brakSieci;
         cel = celZainstalowany(zainstalowany);
     } else {
         cel = celWydania(*wydanie);
@@ -150,31 +152,34 @@ Stan Aktualizacja::uruchom(bool napraw, bool bezProgramu, Postep& postep) {
     }
 
     // The manifest: the installed one when it is the target's, else fetched and checked.
-    if (!spis().empty() && skrotSpisu() == cel.skrot) {
+    if (maSpis() && skrotSpisu() == cel.skrot) {
         if (!napraw && sladyZgodne()) {
             if (cel.zWydania && cel.numer != numer() && zapiszNajwyzsze(wydania, cel.numer)) {
-                zapiszStan(spisTekst(), spis(), cel.numer, cel.adresy, &slady());
+                const ZnaneSlady znane{&slady()};
+                zapisz({nullptr, nullptr, skrotSpisu()}, spis(), cel.numer, cel.adresy, &znane);
             }
             return Stan::gotowe;
         }
-        przebieg.tekst = spisTekst();
+        przebieg.mapa = spis();
     } else {
-        Obiekt pobrany =
-            pobierzObiekt(siec, sciezkaSpisu(cel.skrot, cel.spakowane), kawalekSpisu(cel),
-                          przebiegowSpisu, probNaAdres(siec), "uszkodzony spis " + cel.skrot);
+        auto pobrany =
+            pobierzSpis(siec, sciezkaSpisu(cel.skrot, cel.spakowane), kawalekSpisu(cel),
+                        przebiegowSpisu, probNaAdres(siec), "uszkodzony spis " + cel.skrot, gra);
         // Damaged by every address: the release cannot be trusted, so no play is offered.
         if (!pobrany) {
             return pobrany.blad() == BrakObiektu::niePobrany ? bezSieci() : Stan::brakSieci;
         }
-        przebieg.tekst = std::move(*pobrany);
+        if (!pobrany->mapa) return Stan::bladPlikow;
+        usunPozostalosciZapisu(gra, spis(), pobrany->plik ? pobrany->plik->tymczasowy() : "");
+        przebieg.mapa = std::move(*pobrany->mapa);
+        pobrany->mapa.reset();
+        przebieg.nowy = std::move(*pobrany);
     }
-    auto mapa = czytajSpis(przebieg.tekst);
-    if (!mapa) return Stan::bladPlikow;
-    przebieg.mapa = std::move(*mapa);
     return planujIOdbuduj(przebieg, napraw, postep);
 }
 
-Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep& postep) {
+Stan Aktualizacja::planujIOdbuduj(Przebieg& przebieg, bool napraw, Postep& postep) {
+    zaladujPelne();
     utworzFoldery(gra);
     Decyzja plan = zaplanuj({
         .gra = gra,
@@ -204,7 +209,7 @@ Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep&
         loguj(tekstBledu(b));
         return Stan::bladPlikow;
     }
-    Slady slady = std::move(plan.slady);
+    std::vector<Slad> odbudowane(plan.doPobrania.size());
     Stan s = odbuduj({
         .gra = gra,
         .mapa = przebieg.mapa,
@@ -215,18 +220,23 @@ Stan Aktualizacja::planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep&
         .siec = siec,
         .graDziala = graDziala_,
         .postep = postep,
-        .slady = &slady,
+        .slady = &odbudowane,
     });
     if (s != Stan::gotowe) return s;
-    if (!zapiszStan(przebieg.tekst, przebieg.mapa, cel.numer, cel.adresy, &slady)) {
-        return Stan::bladPlikow;
+    ZrodloSpisu zrodlo{nullptr, nullptr, cel.skrot};
+    if (przebieg.nowy && przebieg.nowy->plik) {
+        zrodlo.plik = &*przebieg.nowy->plik;
+    } else if (przebieg.nowy) {
+        zrodlo.tekst = &przebieg.nowy->tekst;
     }
+    const ZnaneSlady znane{&plan.slady, &plan.doPobrania, &odbudowane};
+    if (!zapisz(zrodlo, przebieg.mapa, cel.numer, cel.adresy, &znane)) return Stan::bladPlikow;
     loguj("gra gotowa, wydanie " + std::to_string(cel.numer));
     return Stan::gotowe;
 }
 
 Stan Aktualizacja::bezSieci() const {
-    if (spis().empty()) return Stan::brakSieci;
+    if (!maSpis()) return Stan::brakSieci;
     return sladyZgodne() ? Stan::brakSieciAleMozna : Stan::brakSieci;
 }
 
@@ -235,35 +245,44 @@ Cel Aktualizacja::celZainstalowany(std::int64_t numerCelu) const {
 }
 
 bool Aktualizacja::sladyZgodne() const {
-    // Both maps are in path order: one walk pairs every file with its record; then the files
-    // are asked about in blocks side by side, and the first mismatch stops the rest.
-    if (spis().empty()) return true;
-    std::vector<std::pair<const char*, const Slad*>> pary;
-    pary.reserve(spis().size());
-    auto zapisany = slady().begin();
-    for (const auto& [sciezka, plik] : spis()) {
-        while (zapisany != slady().end() && zapisany->first < sciezka) ++zapisany;
-        if (zapisany == slady().end() || zapisany->first != sciezka) return false;
-        pary.emplace_back(sciezka.c_str(), &zapisany->second);
+    if (!zainstalowane_.pelne && zainstalowane_.jest) {
+        Zgodnosc z = sladyZgodneZPlikow(gra, skrotSpisu());
+        if (z != Zgodnosc::nieWiadomo) return z == Zgodnosc::zgodne;
     }
-    Deskryptor folder(::open(gra.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.otwarty()) return false;
-    constexpr std::size_t wBloku = 256;
-    std::atomic<bool> zgodne{true};
-    rownolegle((pary.size() + wBloku - 1) / wBloku, [&](std::size_t blok) {
-        std::size_t koniec = std::min(pary.size(), (blok + 1) * wBloku);
-        for (std::size_t i = blok * wBloku; i < koniec && zgodne.load(std::memory_order_relaxed);
-             ++i) {
-            auto teraz = sladPliku(folder.fd(), pary[i].first);
-            if (!teraz || !(*teraz == *pary[i].second)) zgodne.store(false);
-        }
-    });
-    return zgodne.load();
+    return zimbrel::sladyZgodne(gra, spis(), slady());
+}
+
+void Aktualizacja::zaladujPelne() const {
+    if (zainstalowane_.pelne || !zainstalowane_.jest) return;
+    // The addresses were taken in when the state was first read.
+    zainstalowane_ = wczytajPelne(gra);
+}
+
+const Spis& Aktualizacja::spis() const {
+    zaladujPelne();
+    return zainstalowane_.spis;
+}
+
+const Slady& Aktualizacja::slady() const {
+    zaladujPelne();
+    return zainstalowane_.slady;
+}
+
+std::string Aktualizacja::spisTekst() const {
+    if (!maSpis()) return {};
+    return czytajPlikStanu(gra + ".spis").wartosc().value_or(std::string());
 }
 
 bool Aktualizacja::zapiszStan(const std::string& tekst, const Spis& mapa, std::int64_t numer,
                               const std::vector<std::string>& adresy, const Slady* slady) {
-    auto nowe = zapiszZainstalowane(gra, tekst, mapa, numer, adresy, slady);
+    const ZnaneSlady znane{slady};
+    return zapisz({&tekst, nullptr, skrotDanych(tekst)}, mapa, numer, adresy,
+                  slady ? &znane : nullptr);
+}
+
+bool Aktualizacja::zapisz(const ZrodloSpisu& zrodlo, const Spis& mapa, std::int64_t numer,
+                          const std::vector<std::string>& adresy, const ZnaneSlady* znane) {
+    auto nowe = zapiszZainstalowane(gra, zrodlo, mapa, numer, adresy, znane);
     if (!nowe) return false;
     zainstalowane_ = std::move(*nowe);
     return true;

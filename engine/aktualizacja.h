@@ -62,15 +62,19 @@ class Aktualizacja {
     // The free space a run found necessary; set only on the way to brakMiejsca.
     std::int64_t potrzeba() const { return potrzeba_; }
     const std::vector<std::string>& adresy() const { return adresy_; }
-    const std::string& spisTekst() const { return zainstalowane_.spisTekst; }
-    // The digest text of `spisTekst`, computed when it was read or saved.
+    // The exact bytes of the installed manifest, as ".spis" holds them; empty with none.
+    std::string spisTekst() const;
+    // The digest text of the installed manifest, computed when it was read or saved.
     const std::string& skrotSpisu() const { return zainstalowane_.skrot; }
-    const Spis& spis() const { return zainstalowane_.spis; }
-    const Slady& slady() const { return zainstalowane_.slady; }
+    // True when a manifest is installed.
+    bool maSpis() const { return zainstalowane_.jest; }
+    // The installed manifest and its fingerprints, read from the state files when first asked.
+    const Spis& spis() const;
+    const Slady& slady() const;
 
     // The quick check: true when every file of the installed manifest has a fingerprint and its
     // file's current fingerprint equals it. Reads metadata only, files side by side on all
-    // cores; an empty manifest passes.
+    // cores; an empty manifest passes. Walks the state files themselves unless they are loaded.
     bool sladyZgodne() const;
 
     // Saves the state: fingerprints every file of `mapa` from `slady` (taken when its bytes
@@ -90,13 +94,18 @@ class Aktualizacja {
     // The installed release as the target, under the number `numerCelu`.
     Cel celZainstalowany(std::int64_t numerCelu) const;
     // Planning and verification, then rebuild, commit and the state save, for the chosen target.
-    Stan planujIOdbuduj(const Przebieg& przebieg, bool napraw, Postep& postep);
+    Stan planujIOdbuduj(Przebieg& przebieg, bool napraw, Postep& postep);
+    // Loads the installed manifest and fingerprints when they are not loaded yet.
+    void zaladujPelne() const;
+    // The state save with the manifest bytes from `zrodlo`.
+    bool zapisz(const ZrodloSpisu& zrodlo, const Spis& mapa, std::int64_t numer,
+                const std::vector<std::string>& adresy, const ZnaneSlady* znane);
 
     std::int64_t potrzeba_ = 0;
     std::function<bool()> graDziala_;
     std::vector<std::string> adresy_;
-    ZnakStanu znak_;  // the state files as this process last read or left them
-    Zainstalowane zainstalowane_;
+    ZnakStanu znak_;                       // the state files as this process last read or left them
+    mutable Zainstalowane zainstalowane_;  // loaded in full on first need
     bool stalyAdres_;
     UstawieniaSilnika ustawienia_;
 };

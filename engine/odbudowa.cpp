@@ -211,7 +211,7 @@ void najpierwNajwieksze(std::vector<Zadanie>& kolejka, const std::vector<Sprawdz
 // decides the result, its flush before its digest, as if they were checked one by one. A copy
 // that fails its digest is deleted, unless the stop flag explains it.
 Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, SprawdzanieWToku& sprawdzanie,
-                  std::int64_t rozmiar) {
+                  std::int64_t rozmiar, std::size_t od) {
     o.postep.etap(3, rozmiar);
     const std::vector<Sprawdzenie> wyniki = sprawdzanie.dokoncz(o.postep);
     const auto& lista = kopie.otwarte;
@@ -233,16 +233,16 @@ Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, SprawdzanieWToku& spraw
             continue;
         }
         if (!w.slad) return Stan::bladPlikow;
-        if (o.slady) (*o.slady)[lista[i].sciezka] = *w.slad;
+        if (o.slady) (*o.slady)[od + i] = *w.slad;
     }
     // Work is left only after a failure: without one, a copy went unchecked.
     return pominiety ? Stan::bladPlikow : Stan::gotowe;
 }
 
-// Copies of `czesc` (of `rozmiar` bytes) made, filled and checked; their descriptors are closed
-// on return. `gotowe` when every copy verified.
+// Copies of `czesc` (of `rozmiar` bytes, from index `od` of the list) made, filled and checked;
+// their descriptors are closed on return. `gotowe` when every copy verified.
 Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std::int64_t rozmiar,
-                  std::vector<std::string>& zajete, Rozped& rozped) {
+                  std::size_t od, std::vector<std::string>& zajete, Rozped& rozped) {
     o.postep.etap(2, rozmiar);
     // Where each copy is built; a dropped file that stands where its folder must be is recorded.
     std::vector<std::string> nowe;
@@ -276,7 +276,7 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
         Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size(), sprawdzanie, wykonawca, rozped);
         if (s != Stan::gotowe) return s;
     }
-    return sprawdzKopie(o, kopie, sprawdzanie, rozmiar);
+    return sprawdzKopie(o, kopie, sprawdzanie, rozmiar, od);
 }
 
 }  // namespace
@@ -293,10 +293,11 @@ Stan odbuduj(const Odbudowa& o) {
     std::size_t od = 0;
     do {
         std::size_t ile = std::min(naCzesc, o.doPobrania.size() - od);
-        std::vector<std::string> czesc(o.doPobrania.begin() + od, o.doPobrania.begin() + od + ile);
+        const Sciezki widok(o.doPobrania.begin() + od, o.doPobrania.begin() + od + ile);
+        std::vector<std::string> czesc(widok.begin(), widok.end());
         std::int64_t rozmiarCzesci = o.rozmiar;
-        if (ile < o.doPobrania.size()) rozmiarCzesci = sumaRozmiarow(o.mapa, czesc);
-        Stan s = odbudujCzesc(o, czesc, rozmiarCzesci, zajete, rozped);
+        if (ile < o.doPobrania.size()) rozmiarCzesci = sumaRozmiarow(o.mapa, widok);
+        Stan s = odbudujCzesc(o, czesc, rozmiarCzesci, od, zajete, rozped);
         if (s != Stan::gotowe) return s;
         od += ile;
     } while (od < o.doPobrania.size());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/planowanie.h"
 #include "engine/slad.h"
 #include "engine/stan.h"
 #include "release/siec.h"
@@ -17,17 +18,18 @@ namespace zimbrel {
 
 // What a rebuild works on.
 struct Odbudowa {
-    const std::string& gra;                      // the game folder, ending with "/"
-    const Spis& mapa;                            // the target manifest
-    const Spis& stary;                           // the installed manifest
-    const std::vector<std::string>& doPobrania;  // the files to rebuild, in order
-    std::int64_t rozmiar;                        // the sum of their target sizes
-    std::int64_t numer;                          // the target release, for the log
-    Siec& siec;                                  // chunks come from it; its stop flag ends the work
-    std::function<bool()> graDziala;             // none: the game never runs
+    const std::string& gra;           // the game folder, ending with "/"
+    const Spis& mapa;                 // the target manifest
+    const Spis& stary;                // the installed manifest
+    const Sciezki& doPobrania;        // the files to rebuild, in order
+    std::int64_t rozmiar;             // the sum of their target sizes
+    std::int64_t numer;               // the target release, for the log
+    Siec& siec;                       // chunks come from it; its stop flag ends the work
+    std::function<bool()> graDziala;  // none: the game never runs
     Postep& postep;
-    // Receives the fingerprint of every checked copy, taken from its descriptor; may be null.
-    Slady* slady = nullptr;
+    // Receives the fingerprint of every checked copy, taken from its descriptor, at the index of
+    // its file in `doPobrania` (sized to it); may be null.
+    std::vector<Slad>* slady = nullptr;
 };
 
 // Builds every copy P + ".nowy" (kept from an interrupted run when its chunks verify in place,

@@ -95,7 +95,7 @@ class OdbudowaTest : public ::testing::Test {
     FolderTymczasowy folder;
     std::string gra;
     Spis mapa, stary;
-    std::vector<std::string> doPobrania;
+    Sciezki doPobrania;
     std::int64_t rozmiar = 0;
     Siec siec;
     Postep postep;
@@ -271,7 +271,7 @@ TEST_F(OdbudowaTest, ADroppedPathThatIsATargetFileStays) {
     mapa["data/x"] = plikZ("xxxx");
     std::filesystem::create_directories(gra + "Data");
     ASSERT_EQ(::link((gra + "data/x").c_str(), (gra + "Data/x").c_str()), 0);
-    const std::vector<std::string> nic;
+    const Sciezki nic;
     EXPECT_EQ(zimbrel::odbuduj({gra, mapa, stary, nic, 0, 5, siec, {}, postep}), Stan::gotowe);
     EXPECT_EQ(czytajPlik(gra + "Data/x"), "xxxx");
     EXPECT_EQ(czytajPlik(gra + "data/x"), "xxxx");

@@ -8,6 +8,7 @@ namespace zimbrel {
 Plan klasyfikuj(const std::string& gra, const Spis& cel, bool napraw, const Spis& spis,
                 const Slady& slady) {
     Plan plan;
+    plan.doPobrania.reserve(cel.size());
     for (const auto& [sciezka, plik] : cel) {  // a std::map: ascending byte order
         auto teraz = sladPliku(gra + sciezka);
         if (!teraz) {
@@ -37,9 +38,9 @@ Plan klasyfikuj(const std::string& gra, const Spis& cel, bool napraw, const Spis
     return plan;
 }
 
-std::int64_t sumaRozmiarow(const Spis& cel, const std::vector<std::string>& sciezki) {
+std::int64_t sumaRozmiarow(const Spis& cel, const Sciezki& sciezki) {
     std::int64_t suma = 0;
-    for (const auto& s : sciezki) suma += cel.at(s).ile;
+    for (const auto& s : sciezki) suma += plikSpisu(cel, s).ile;
     return suma;
 }
 
@@ -48,22 +49,22 @@ bool sprawdzPliki(const std::string& gra, const Spis& cel, Plan& plan, const Zat
     if (plan.doSprawdzenia.empty()) return true;
     postep.etap(3, sumaRozmiarow(cel, plan.doSprawdzenia));
     // Files are hashed side by side; the verdicts are then taken in the list's order.
-    const std::vector<std::string>& lista = plan.doSprawdzenia;
+    const Sciezki& lista = plan.doSprawdzenia;
     std::vector<std::int64_t> rozmiary;
     rozmiary.reserve(lista.size());
-    for (const auto& s : lista) rozmiary.push_back(cel.at(s).ile);
+    for (const auto& s : lista) rozmiary.push_back(plikSpisu(cel, s).ile);
     const std::vector<std::size_t> kolejnosc = najwiekszePierwsze(rozmiary);
     std::vector<char> zgodny(lista.size(), 0);
     rownolegle(lista.size(), [&](std::size_t j) {
         const std::size_t i = kolejnosc[j];
-        const Plik& plik = cel.at(lista[i]);
-        zgodny[i] = skrotPliku(gra + lista[i], &stop) == plik.sha;
+        const Plik& plik = plikSpisu(cel, lista[i]);
+        zgodny[i] = skrotPliku(gra + std::string(lista[i]), &stop) == plik.sha;
         postep.dodaj(plik.ile);
     });
     for (std::size_t i = 0; i < lista.size(); ++i) {
         if (zgodny[i]) continue;
         plan.doPobrania.push_back(lista[i]);
-        plan.slady.erase(lista[i]);
+        plan.slady.erase(std::string(lista[i]));
     }
     plan.doSprawdzenia.clear();
     return !stop.stop();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/slad.h"
@@ -15,12 +16,20 @@
 
 namespace zimbrel {
 
+// Paths of the target manifest: views of its keys, valid while it lives.
+using Sciezki = std::vector<std::string_view>;
+
+// The file of `spis` at `sciezka`, which it must list.
+inline const Plik& plikSpisu(const Spis& spis, std::string_view sciezka) {
+    return spis.find(sciezka)->second;
+}
+
 // Manifest paths in ascending order: files to rebuild, and files whose size is right but whose
 // content must be confirmed by digest; and the fingerprint, taken before any reading, of every
 // file that is not to be rebuilt.
 struct Plan {
-    std::vector<std::string> doPobrania;
-    std::vector<std::string> doSprawdzenia;
+    Sciezki doPobrania;
+    Sciezki doSprawdzenia;
     Slady slady;
 };
 
@@ -41,7 +50,7 @@ bool sprawdzPliki(const std::string& gra, const Spis& cel, Plan& plan, const Zat
                   Postep& postep);
 
 // The sum of the target sizes of `sciezki`.
-std::int64_t sumaRozmiarow(const Spis& cel, const std::vector<std::string>& sciezki);
+std::int64_t sumaRozmiarow(const Spis& cel, const Sciezki& sciezki);
 
 // Free space a rebuild of `rozmiar` bytes needs: each file is a second complete copy, plus 50 MiB.
 constexpr std::int64_t zapasMiejsca = 52428800;
@@ -67,9 +76,9 @@ struct Planowanie {
 struct Decyzja {
     // brakSieci (stopped while verifying), graDziala or brakMiejsca; nothing: go on to rebuild.
     std::optional<Stan> koniec;
-    std::vector<std::string> doPobrania;  // files to rebuild, in order
-    std::int64_t rozmiar = 0;             // the sum of their target sizes
-    std::int64_t potrzeba = 0;            // with brakMiejsca: the free space needed
+    Sciezki doPobrania;         // files to rebuild, in order
+    std::int64_t rozmiar = 0;   // the sum of their target sizes
+    std::int64_t potrzeba = 0;  // with brakMiejsca: the free space needed
     Slady slady;  // of every file that stays, as taken before it was classified and verified
 };
 

@@ -16,7 +16,7 @@ namespace {
 using testy::FolderTymczasowy;
 using testy::zapiszPlik;
 
-using Lista = std::vector<std::string>;
+using Lista = std::vector<std::string_view>;
 
 class Flaga : public Zatrzymanie {
   public:
@@ -106,7 +106,7 @@ TEST_F(PlanowanieTest, VerificationFindsTheDamagedFilesAmongMany) {
         cel[p] = plikZ(tresc);
         if (i % 97 == 3 || i == 250) {
             tresc.back() = '!';
-            zle.push_back(p);
+            zle.push_back(cel.find(p)->first);
         }
         poloz(p, tresc);
     }

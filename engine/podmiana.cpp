@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -113,27 +114,35 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
         }
     }
     const auto& sciezki = o.doPobrania;
-    std::vector<Wynik<void>> przesuniete(sciezki.size());  // the moves, in order
-    std::atomic<std::size_t> pierwszyZly{sciezki.size()};  // lowest index whose move failed
+    // The lowest index whose move failed, and its failure.
+    std::mutex zamek;
+    std::size_t zlyIndeks = sciezki.size();
+    std::optional<Blad> zly;
+    std::atomic<std::size_t> pierwszyZly{sciezki.size()};
     rownolegle((sciezki.size() + plikowNaBlok - 1) / plikowNaBlok, [&](std::size_t blok) {
         OstatniFolder ostatni;
         const std::size_t koniec = std::min(sciezki.size(), (blok + 1) * plikowNaBlok);
         for (std::size_t i = blok * plikowNaBlok; i < koniec && i < pierwszyZly.load(); ++i) {
-            if (jestFolderem(o, sciezki[i], ostatni)) {
+            const std::string sciezka(sciezki[i]);
+            if (jestFolderem(o, sciezka, ostatni)) {
                 ostatni.zapomnij();
-                zwolnijFolder(o, sciezki[i]);
+                zwolnijFolder(o, sciezka);
             }
-            przesuniete[i] = przesun(o.gra, sciezki[i] + ".nowy", sciezki[i], ostatni);
-            if (!przesuniete[i]) {
+            auto w = przesun(o.gra, sciezka + ".nowy", sciezka, ostatni);
+            if (!w) {
                 std::size_t byl = pierwszyZly.load();
                 while (i < byl && !pierwszyZly.compare_exchange_weak(byl, i)) {
+                }
+                std::lock_guard z(zamek);
+                if (i < zlyIndeks) {
+                    zlyIndeks = i;
+                    zly = w.blad();
                 }
             }
         }
     });
-    for (const auto& w : przesuniete) {
-        if (w) continue;
-        loguj(tekstBledu(w.blad()));
+    if (zly) {
+        loguj(tekstBledu(*zly));
         return Stan::bladPlikow;
     }
     return Stan::gotowe;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/pobranie_spisu.h"
 #include "release/spis.h"
 
 namespace zimbrel {
@@ -19,11 +21,12 @@ struct Cel {
     bool zWydania = false;            // the release's target, not the installed one
 };
 
-// One run's target and its manifest once chosen.
+// One run's target and its manifest once chosen. The manifest's bytes lie in ".spis" when it is
+// the installed one, else in `nowy`.
 struct Przebieg {
     Cel cel;
-    std::string tekst;  // the target manifest's exact bytes
-    Spis mapa;          // `tekst` parsed
+    Spis mapa;                        // the target manifest parsed
+    std::optional<PobranySpis> nowy;  // a fetched manifest's bytes
 };
 
 }  // namespace zimbrel

@@ -87,8 +87,9 @@ TEST_F(PulaTest, PlainChunkOfTheWrongLengthIsDamaged) {
     serwer.ustaw("/" + sciezkaKawalka(z.k),
                  {Odpowiedz::zwykla(200, "abc"), Odpowiedz::zwykla(200, "abcd")});
     EXPECT_TRUE(pobierzKolejke({z}, siec, postep));
-    EXPECT_NE(testy::czytajPlik(folder / "log").find("  uszkodzony kawałek " + z.k.sha.hex() + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        testy::czytajPlik(folder / "log").find("  uszkodzony kawałek " + z.k.sha.hex() + "\n"),
+        std::string::npos);
     EXPECT_EQ(testy::czytajPlik(folder / "plik").substr(0, 5), "abcd.");
 }
 

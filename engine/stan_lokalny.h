@@ -24,6 +24,23 @@ struct StanLokalny {
 // "adres A"; every other line is skipped.
 std::optional<StanLokalny> czytajStanLokalny(std::string_view tekst, std::string_view skrotSpisu);
 
+// Takes one further line (after the header) into `stan` as `czytajStanLokalny` does.
+void dodajLinie(StanLokalny& stan, std::string_view linia);
+
+// A line of ".stan" after its header, as the reader takes it: a fingerprint "f ile czas path"
+// (ile at least 0), an address "adres A", or another line, which is skipped.
+struct LiniaStanu {
+    enum class Rodzaj { inna, slad, adres };
+    Rodzaj rodzaj = Rodzaj::inna;
+    std::string_view tekst;  // the path of a fingerprint, the address of an address line
+    Slad slad;
+};
+LiniaStanu czytajLinieStanu(std::string_view linia);
+
+// The release number of the header line "ZBSTAN1 numer skrot" when `skrot` is `skrotSpisu`;
+// nothing for any other line.
+std::optional<std::int64_t> numerZNaglowka(std::string_view linia, std::string_view skrotSpisu);
+
 // The header line "ZBSTAN1 numer skrot" and one "adres" line per address, each ended by LF.
 std::string naglowekStanu(std::int64_t numer, std::string_view skrotSpisu,
                           const std::vector<std::string>& adresy);

@@ -40,16 +40,14 @@ std::string folderNadrzedny(const std::string& sciezka) {
 
 namespace {
 
-// The whole regular file at `sciezka`, opened with the extra flags `flagi`.
-Wynik<std::string> czytajCaly(const std::string& sciezka, std::int64_t limit, int flagi) {
-    Deskryptor plik(::open(sciezka.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flagi));
-    if (!plik.otwarty() && errno == ELOOP) return Blad{Czynnosc::nieZwykly, 0, sciezka};
-    struct stat st;
-    if (!plik.otwarty() || ::fstat(plik.fd(), &st) != 0)
-        return bladSystemu(Czynnosc::otwarcie, sciezka);
-    if (!S_ISREG(st.st_mode)) return Blad{Czynnosc::nieZwykly, 0, sciezka};
-    if (st.st_size > limit) return Blad{Czynnosc::zaDuzy, 0, sciezka, st.st_size, limit};
-    std::string dane(static_cast<std::size_t>(st.st_size), '\0');
+// The whole regular file at `sciezka`, never through a link when `bezDowiazan`.
+Wynik<std::string> czytajCaly(const std::string& sciezka, std::int64_t limit, bool bezDowiazan) {
+    auto otwarty = otworzZwykly(sciezka, bezDowiazan);
+    if (!otwarty) return otwarty.blad();
+    const Deskryptor& plik = otwarty->plik;
+    if (otwarty->rozmiar > limit)
+        return Blad{Czynnosc::zaDuzy, 0, sciezka, otwarty->rozmiar, limit};
+    std::string dane(static_cast<std::size_t>(otwarty->rozmiar), '\0');
     std::size_t mam = 0;
     while (mam < dane.size()) {
         ssize_t n = ::read(plik.fd(), dane.data() + mam, dane.size() - mam);
@@ -63,11 +61,11 @@ Wynik<std::string> czytajCaly(const std::string& sciezka, std::int64_t limit, in
 }  // namespace
 
 Wynik<std::string> czytajCalyPlik(const std::string& sciezka, std::int64_t limit) {
-    return czytajCaly(sciezka, limit, 0);
+    return czytajCaly(sciezka, limit, false);
 }
 
 Wynik<std::string> czytajPlikStanu(const std::string& sciezka, std::int64_t limit) {
-    return czytajCaly(sciezka, limit, O_NOFOLLOW);
+    return czytajCaly(sciezka, limit, true);
 }
 
 bool usunNieZwykly(const std::string& sciezka) {
@@ -85,18 +83,26 @@ Wynik<void> zapiszAtomowo(const std::string& sciezka, std::string_view dane, mod
     return plik->podstaw();
 }
 
-Wynik<void> czytajPlikStanuPoKawalku(const std::string& sciezka,
-                                     const std::function<bool(std::string_view)>& kawalek) {
-    Deskryptor plik(::open(sciezka.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+Wynik<OtwartyPlik> otworzZwykly(const std::string& sciezka, bool bezDowiazan) {
+    Deskryptor plik(::open(sciezka.c_str(),
+                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | (bezDowiazan ? O_NOFOLLOW : 0)));
     if (!plik.otwarty() && errno == ELOOP) return Blad{Czynnosc::nieZwykly, 0, sciezka};
     struct stat st;
     if (!plik.otwarty() || ::fstat(plik.fd(), &st) != 0)
         return bladSystemu(Czynnosc::otwarcie, sciezka);
     if (!S_ISREG(st.st_mode)) return Blad{Czynnosc::nieZwykly, 0, sciezka};
-    constexpr std::size_t wKawalku = 1 << 20;
-    std::string bufor(static_cast<std::size_t>(std::min<off_t>(st.st_size, wKawalku)), '\0');
-    for (off_t zostalo = st.st_size; zostalo > 0;) {
-        const auto chce = static_cast<std::size_t>(std::min<off_t>(zostalo, wKawalku));
+    return OtwartyPlik{std::move(plik), st.st_size};
+}
+
+Wynik<void> czytajPlikStanuPoKawalku(const std::string& sciezka,
+                                     const std::function<bool(std::string_view)>& kawalek) {
+    auto otwarty = otworzZwykly(sciezka, true);
+    if (!otwarty) return otwarty.blad();
+    const Deskryptor& plik = otwarty->plik;
+    constexpr std::int64_t wKawalku = 1 << 20;
+    std::string bufor(static_cast<std::size_t>(std::min(otwarty->rozmiar, wKawalku)), '\0');
+    for (std::int64_t zostalo = otwarty->rozmiar; zostalo > 0;) {
+        const auto chce = static_cast<std::size_t>(std::min(zostalo, wKawalku));
         ssize_t n = ::read(plik.fd(), bufor.data(), chce);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Blad{Czynnosc::czytanie, n < 0 ? errno : 0, sciezka};

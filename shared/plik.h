@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "shared/blad.h"
+#include "shared/deskryptor.h"
 #include "shared/wynik.h"
 
 namespace zimbrel {
@@ -46,6 +47,17 @@ bool usunNieZwykly(const std::string& sciezka);
 // On a failure the temporary file is removed and the error names the step: tworzenie or zapis
 // on the temporary file's path, zmianaNazwy on `sciezka`.
 Wynik<void> zapiszAtomowo(const std::string& sciezka, std::string_view dane, mode_t tryb);
+
+// A regular file opened for reading, and its size when it was opened.
+struct OtwartyPlik {
+    Deskryptor plik;
+    std::int64_t rozmiar = 0;
+};
+
+// Opens the regular file at `sciezka` for reading without blocking, never through a link when
+// `bezDowiazan`; the failure is otwarcie, or nieZwykly for anything but a regular file (a link
+// with `bezDowiazan`).
+Wynik<OtwartyPlik> otworzZwykly(const std::string& sciezka, bool bezDowiazan);
 
 // Reads the state file at `sciezka` as `czytajPlikStanu` does (no link followed, never
 // blocking, a regular file only), but in pieces of at most 1 MiB handed to `kawalek` in order,
