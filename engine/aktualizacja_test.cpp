@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/szybkie_sprawdzenie.h"
 #include "release/spis.h"
 #include "shared/log.h"
 #include "shared/skrot.h"
@@ -202,6 +203,75 @@ TEST_F(AktualizacjaTest, QuickCheckOverManyFilesFindsTheOneThatChanged) {
     zapiszPlik(gra + ".stan", stan.erase(stan.find(linia), linia.size()));
     EXPECT_EQ(silnik()->numer(), 3);
     EXPECT_FALSE(silnik()->sladyZgodne());
+}
+
+// The quick check walks ".spis" and ".stan" side by side; for any ".stan" it must answer as
+// the check of both files read whole does (a later record wins, skipped lines are skipped),
+// falling back to the whole reading where the side-by-side walk cannot tell.
+TEST_F(AktualizacjaTest, TheQuickCheckFromTheFilesAgreesWithTheFullReading) {
+    std::vector<std::pair<std::string, std::string>> pliki = gra1;
+    for (const char* p : {"b/1", "b/2", "c", "d/e/f"}) pliki.emplace_back(p, std::string("x") + p);
+    zainstaluj(pliki, 7, {"A"});
+    const std::string zapisany = czytajPlik(gra + ".stan");
+    // The header, the address line and the records, one line each.
+    std::vector<std::string> linie;
+    for (std::size_t od = 0, lf; (lf = zapisany.find('\n', od)) != std::string::npos; od = lf + 1)
+        linie.push_back(zapisany.substr(od, lf - od + 1));
+    ASSERT_EQ(linie.size(), 2 + pliki.size());
+    const std::string naglowek = linie[0] + linie[1];
+    const std::vector<std::string> rekordy(linie.begin() + 2, linie.end());
+    auto razem = [](const std::vector<std::string>& r) {
+        std::string t;
+        for (const auto& l : r) t += l;
+        return t;
+    };
+    auto inny = [](const std::string& rekord) {  // the record with another time
+        std::string r = rekord;
+        r.replace(r.find(' ', 2) + 1, 1, "9");
+        return r;
+    };
+    auto bez = [&](std::size_t i) {
+        auto r = rekordy;
+        r.erase(r.begin() + static_cast<std::ptrdiff_t>(i));
+        return r;
+    };
+    auto zamienione = rekordy;
+    std::swap(zamienione[1], zamienione[2]);
+    auto pominiety = rekordy;
+    pominiety.insert(pominiety.begin() + 2, "f -1 5 b/2\n");
+    auto inne = rekordy;
+    inne.insert(inne.begin() + 1, "adres B\n");
+    inne.insert(inne.begin() + 3, "cos innego\n");
+    const struct {
+        const char* nazwa;
+        std::string stan;
+    } przypadki[] = {
+        {"as written", naglowek + razem(rekordy)},
+        {"a later line wins, right", naglowek + inny(rekordy[2]) + razem(rekordy)},
+        {"a later line wins, wrong", naglowek + razem(rekordy) + inny(rekordy[2])},
+        {"another order", naglowek + razem(zamienione)},
+        {"a missing record", naglowek + razem(bez(3))},
+        {"the last record missing", naglowek + razem(bez(rekordy.size() - 1))},
+        {"an extra record", naglowek + razem(rekordy) + "f 1 1 nie-ma\n"},
+        {"a record the reader skips", naglowek + razem(pominiety)},
+        {"other lines between", naglowek + razem(inne)},
+        {"not UTF-8", naglowek + razem(rekordy) + "\xff\n"},
+    };
+    for (bool dotkniety : {false, true}) {
+        if (dotkniety) dotknij("b/2");
+        for (const auto& c : przypadki) {
+            zapiszPlik(gra + ".stan", c.stan);
+            const Zainstalowane calosc = wczytajPelne(gra);
+            const bool oczekiwane = sladyZgodne(gra, calosc.spis, calosc.slady);
+            EXPECT_EQ(silnik()->sladyZgodne(), oczekiwane) << c.nazwa << ", touched " << dotkniety;
+            EXPECT_EQ(silnik()->numer(), calosc.numer) << c.nazwa;
+        }
+    }
+    // The walk itself answers where it can, and says when it cannot.
+    zapiszPlik(gra + ".stan", przypadki[0].stan);
+    EXPECT_EQ(sladyZgodneZPlikow(gra, skrotDanych(tekst)), Zgodnosc::rozne);
+    zapiszPlik(gra + ".stan", przypadki[3].stan);
+    EXPECT_EQ(sladyZgodneZPlikow(gra, skrotDanych(tekst)), Zgodnosc::nieWiadomo);
 }
 
 TEST_F(AktualizacjaTest, OfflineRepairOfAnIntactFolderRewritesTheState) {

@@ -265,6 +265,45 @@ TEST_F(SilnikTest, AFirstInstallationHoldsAThreadPerCoreAndAFew) {
     EXPECT_GT(najwiecej.load(), przed + 1);
 }
 
+// The state files hold exactly these bytes, whichever way a run wrote them: ".spis" the
+// store's manifest text, ".stan" its header, the release's addresses and one record per file
+// in path order, with the size and time the file system reports.
+TEST_F(SilnikTest, TheStateFilesHoldTheirBytes) {
+    zrodloStandardowe();
+    auto sprawdz = [&](const WynikWydania& w, const char* kiedy) {
+        const std::string sciezka = magazyn + "/spis/" + w.wydanie.spis;
+        const std::string spis = w.wydanie.spisSpakowany > 0
+                                     ? *rozpakuj(czytajPlik(sciezka + ".z"), w.wydanie.spisIle)
+                                     : czytajPlik(sciezka);
+        EXPECT_EQ(czytajPlik(dane + "/gra/.spis"), spis) << kiedy;
+        std::string stan =
+            "ZBSTAN1 " + std::to_string(w.wydanie.numer) + " " + w.wydanie.spis + "\n";
+        for (const auto& a : w.wydanie.adresy) stan += "adres " + a + "\n";
+        const Spis mapa = *czytajSpis(spis);
+        for (const auto& [p, plik] : mapa) {
+            struct stat st {};
+            EXPECT_EQ(::stat((dane + "/gra/" + p).c_str(), &st), 0) << p;
+            stan += "f " + std::to_string(st.st_size) + " " +
+                    std::to_string(st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec) + " " + p +
+                    "\n";
+        }
+        EXPECT_EQ(czytajPlik(dane + "/gra/.stan"), stan) << kiedy;
+        zgodnyZeZrodlem();  // and nothing else lies in the game folder
+    };
+    const WynikWydania w1 = wydajZrodlo(1);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    sprawdz(w1, "after the first installation");
+    const WynikWydania w2 = wydajZrodlo(2);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    sprawdz(w2, "after a new number over the same manifest");
+    poloz("data/maly.txt", "inny maly plik\n");
+    const WynikWydania w3 = wydajZrodlo(3);
+    ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
+    sprawdz(w3, "after an update");
+    ASSERT_EQ(uruchom(nginx->adresHttps(), true), Stan::gotowe);
+    sprawdz(w3, "after a repair");
+}
+
 TEST_F(SilnikTest, NewNumberSameManifestAndAnOlderRelease) {
     zrodloStandardowe();
     wydajZrodlo(1);
