@@ -19,6 +19,7 @@
 #include "engine/uklad_kopii.h"
 #include "engine/umieszczanie.h"
 #include "platform/pamiec.h"
+#include "platform/utrwalenie.h"
 #include "shared/blad.h"
 #include "shared/deskryptor.h"
 #include "shared/log.h"
@@ -206,6 +207,32 @@ void najpierwNajwieksze(std::vector<Zadanie>& kolejka, const std::vector<Sprawdz
                      });
 }
 
+// Files of at most this length on average are rebuilt on a few threads: their work is mostly
+// the file system's, whose locks more threads only contend for, at twice the CPU time.
+constexpr std::int64_t malyPlik = 65536;
+constexpr std::size_t watkowDlaMalych = 4;
+
+// Copies of a part from which one flush of their file system is cheaper than one per copy.
+constexpr std::size_t kopiiNaWspolnyZapis = 64;
+
+// Puts every copy of `kopie` on disk: one flush of the file system of the first, and each copy
+// elsewhere flushed on its own; when the common flush fails (another file's write error can make
+// it), each copy is flushed on its own, and the first that fails is logged. bladPlikow then.
+Stan utrwalKopie(const Kopie& kopie) {
+    const auto& lista = kopie.otwarte;
+    if (lista.empty()) return Stan::gotowe;
+    const auto wspolne = platforma::urzadzenie(lista.front().uchwyt.fd());
+    const bool razem = wspolne && platforma::utrwalSystemPlikow(lista.front().uchwyt.fd());
+    for (const auto& k : lista) {
+        if (razem && platforma::urzadzenie(k.uchwyt.fd()) == wspolne) continue;
+        if (::fsync(k.uchwyt.fd()) != 0) {
+            loguj(tekstBledu(bladSystemu(Czynnosc::zapis)));
+            return Stan::bladPlikow;
+        }
+    }
+    return Stan::gotowe;
+}
+
 // Waits for the checks of every copy of `kopie` (of `rozmiar` bytes in all) begun by
 // `sprawdzanie`, the rest side by side on all cores. The first copy in list order that failed
 // decides the result, its flush before its digest, as if they were checked one by one. A copy
@@ -236,7 +263,8 @@ Stan sprawdzKopie(const Odbudowa& o, const Kopie& kopie, SprawdzanieWToku& spraw
         if (o.slady) (*o.slady)[od + i] = *w.slad;
     }
     // Work is left only after a failure: without one, a copy went unchecked.
-    return pominiety ? Stan::bladPlikow : Stan::gotowe;
+    if (pominiety) return Stan::bladPlikow;
+    return sprawdzanie.zapisKazdej() ? Stan::gotowe : utrwalKopie(kopie);
 }
 
 // Copies of `czesc` (of `rozmiar` bytes, from index `od` of the list) made, filled and checked;
@@ -268,9 +296,11 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
     for (const auto& k : kopie.otwarte) {
         doSprawdzenia.push_back({k.uchwyt.fd(), &o.mapa.at(k.sciezka), trybPliku(k.sciezka)});
     }
-    // One thread per core unpacks and writes the chunks and checks the copies.
-    Wykonawca wykonawca(rdzenie());
-    SprawdzanieWToku sprawdzanie(doSprawdzenia, kopie.kolejka, o.siec, wykonawca);
+    // Threads unpack and write the chunks and check the copies.
+    Wykonawca wykonawca(o.watkow);
+    // Many copies are put on disk with one flush once all are checked, before anything moves.
+    SprawdzanieWToku sprawdzanie(doSprawdzenia, kopie.kolejka, o.siec, wykonawca,
+                                 kopie.otwarte.size() < kopiiNaWspolnyZapis);
     if (!kopie.kolejka.empty()) {
         najpierwNajwieksze(kopie.kolejka, doSprawdzenia);
         Stan s = pobierzBrakujace(o, kopie.kolejka, czesc.size(), sprawdzanie, wykonawca, rozped);
@@ -281,7 +311,11 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
 
 }  // namespace
 
-Stan odbuduj(const Odbudowa& o) {
+Stan odbuduj(const Odbudowa& wejscie) {
+    Odbudowa o = wejscie;
+    const auto plikow = static_cast<std::int64_t>(o.doPobrania.size());
+    o.watkow = plikow > 0 && o.rozmiar / plikow <= malyPlik ? std::min(rdzenie(), watkowDlaMalych)
+                                                            : rdzenie();
     podniesLimitPlikow();
     platforma::ograniczArenyPamieci(arenPamieci);
     // Every rebuild file of a part stays open until the part is checked. All files form one

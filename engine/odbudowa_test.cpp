@@ -41,6 +41,16 @@ extern "C" int fsync(int fd) {
     return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 
+// This binary's syncfs: fails with EIO while `fsyncZawodzi` is set, so a flush of many copies at
+// once fails as a flush of each would, and each is then flushed on its own.
+extern "C" int syncfs(int fd) {
+    if (fsyncZawodzi) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_syncfs, fd));
+}
+
 namespace zimbrel {
 namespace {
 

@@ -13,8 +13,15 @@ namespace zimbrel {
 
 SprawdzanieWToku::SprawdzanieWToku(const std::vector<Sprawdzana>& kopie,
                                    const std::vector<Zadanie>& kolejka, const Zatrzymanie& stop,
-                                   Wykonawca& wykonawca)
-    : kopie_(kopie), zewnetrzny_(stop), stan_(kopie.size()), wykonawca_(wykonawca) {
+                                   Wykonawca& wykonawca, bool zapisKazdej)
+    : kopie_(kopie),
+      zewnetrzny_(stop),
+      stan_(kopie.size()),
+      wykonawca_(wykonawca),
+      zapisKazdej_(zapisKazdej) {
+    if (!zapisKazdej_) {
+        for (auto& k : stan_) k.wynik.zapis = Sprawdzenie::dobry;
+    }
     for (std::size_t i = 0; i < kopie.size(); ++i) ktora_.emplace(kopie[i].uchwyt, i);
     for (const auto& z : kolejka) {
         auto it = ktora_.find(z.uchwyt);
@@ -42,7 +49,7 @@ SprawdzanieWToku::SprawdzanieWToku(const std::vector<Sprawdzana>& kopie,
         Trzymaj l(zamek_);
         for (std::size_t i : najwiekszePierwsze(rozmiary)) {
             if (stan_[i].brakuje > 0) continue;
-            zlec(i, Praca::zapis, nowe);
+            if (zapisKazdej_) zlec(i, Praca::zapis, nowe);
             zlec(i, Praca::skrot, nowe);
         }
     }
@@ -97,9 +104,9 @@ void SprawdzanieWToku::oznacz(std::size_t i, const Zadanie& z, std::size_t& nowe
             k.frontZlecony = true;
             zlec(i, Praca::front, nowe);
         }
-        if (k.brakuje == 0) zlec(i, Praca::zapis, nowe);
+        if (k.brakuje == 0 && zapisKazdej_) zlec(i, Praca::zapis, nowe);
     } else if (k.brakuje == 0) {
-        zlec(i, Praca::zapis, nowe);
+        if (zapisKazdej_) zlec(i, Praca::zapis, nowe);
         zlec(i, Praca::skrot, nowe);
     }
 }

@@ -42,21 +42,27 @@ struct Sprawdzana {
     mode_t tryb = 0644;          // the permission bits it gets once its digest matched
 };
 
-// The checks of one part's copies, on the threads of a `Wykonawca`. A copy is flushed (fsync) and
-// its digest compared with its entry's; once the digest matched it gets its permission bits and its
-// fingerprint, that of the bytes just checked. Once a check fails, checks not yet begun are left.
+// The checks of one part's copies, on the threads of a `Wykonawca`. A copy is flushed (fsync),
+// unless the caller flushes them all at once, and its digest compared with its entry's; once the
+// digest matched it gets its permission bits and its fingerprint, that of the bytes just checked.
+// Once a check fails, checks not yet begun are left.
 class SprawdzanieWToku : private Zatrzymanie {
   public:
     // Begins the checks of `kopie`, whose chunks still to be written are the tasks of
     // `kolejka` (each of a copy in `kopie`): a copy with no task is checked at once, the largest
     // first. `stop` ends the work; `kopie`, their entries and `wykonawca` outlive this object.
+    // Without `zapisKazdej` no copy is flushed here and every flush counts as dobry: the caller
+    // flushes them all once their digests matched.
     SprawdzanieWToku(const std::vector<Sprawdzana>& kopie, const std::vector<Zadanie>& kolejka,
-                     const Zatrzymanie& stop, Wykonawca& wykonawca);
+                     const Zatrzymanie& stop, Wykonawca& wykonawca, bool zapisKazdej = true);
     // Leaves the checks not begun and waits for those under way and for every piece of work it
     // handed to `wykonawca`.
     ~SprawdzanieWToku() override;
     SprawdzanieWToku(const SprawdzanieWToku&) = delete;
     SprawdzanieWToku& operator=(const SprawdzanieWToku&) = delete;
+
+    // False when the caller flushes the copies.
+    bool zapisKazdej() const { return zapisKazdej_; }
 
     // The task `z` of the queue has been written; safe from any thread.
     void zapisany(const Zadanie& z);
@@ -112,6 +118,7 @@ class SprawdzanieWToku : private Zatrzymanie {
     std::vector<Kopia> stan_;
     std::unordered_map<int, std::size_t> ktora_;  // descriptor to copy
     Wykonawca& wykonawca_;
+    const bool zapisKazdej_;
 
     // Guards everything below and every copy's state in `stan_`, but for the front of a copy
     // hashed as it grows, which the one thread hashing it reads between its looks.
