@@ -204,7 +204,7 @@ class Przebieg {
         } else if (!jest) {
             auto z = pakowacz.spakuj(dane);
             if (z) k.spakowane = static_cast<std::int64_t>(z->size());
-            if (auto zapis = magazyn_.zapisz(sciezkaKawalka(k), z ? *z : dane); !zapis) {
+            if (auto zapis = magazyn_.zapiszWPartii(sciezkaKawalka(k), z ? *z : dane); !zapis) {
                 blad(zapis.blad());
                 return std::nullopt;
             }
@@ -466,7 +466,7 @@ struct Umieszczone {
 // Cuts every game file into chunks, and packs and stores each chunk that the store lacks, the
 // start program as one more chunk: `u.watki` packing threads fed by a few reading threads
 // through a short queue. The message of the first error otherwise; every thread has ended by
-// then. The start program's bytes are moved out of `wejscie`.
+// then, and no temporary file is left. The start program's bytes are moved out of `wejscie`.
 WynikKroku<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magazyn,
                                       Wejscie& wejscie) {
     const auto& pliki = wejscie.pliki;
@@ -494,7 +494,11 @@ WynikKroku<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magaz
         czytajaceWatki.dolacz();
         kolejka.zamknij();
     }
-    if (auto b = przebieg.blad(); !b.empty()) return Porazka{b};
+    if (auto b = przebieg.blad(); !b.empty()) {
+        magazyn.porzucPartie();
+        return Porazka{b};
+    }
+    if (auto w = magazyn.dokonczPartie(); !w) return Porazka{w.blad()};
     wynik.obiekty = przebieg.obiekty();
     wynik.noweObiekty = przebieg.noweObiekty();
     wynik.noweBajty = przebieg.noweBajty();
