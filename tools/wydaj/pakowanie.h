@@ -1,6 +1,8 @@
 // Packing one chunk with zstd, kept only when it pays.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +10,19 @@
 typedef struct ZSTD_CCtx_s ZSTD_CCtx;
 
 namespace zimbrel {
+
+// A zstd frame in a buffer made for the most zstd may write, of which only the frame's pages are
+// ever touched: a large input's frame costs its own size in memory, not the input's.
+class Ramka {
+  public:
+    std::string_view dane() const { return {bajty_.get(), ile_}; }
+    std::size_t size() const { return ile_; }
+
+  private:
+    friend class Pakowacz;
+    std::unique_ptr<char[]> bajty_;
+    std::size_t ile_ = 0;
+};
 
 // One zstd compression context; one per thread, reused for every chunk it packs.
 class Pakowacz {
@@ -21,8 +36,13 @@ class Pakowacz {
     // (less would not pay for the unpacking); nothing otherwise, or when zstd fails.
     // The same bytes at the same level always give the same frame.
     std::optional<std::string> spakuj(std::string_view dane);
+    // The same frame as a `Ramka`, for an input of many megabytes.
+    std::optional<Ramka> spakujDuze(std::string_view dane);
 
   private:
+    // The frame's length in `cel` (of ZSTD_compressBound bytes), or 0 when it does not pay.
+    std::size_t spakujDo(char* cel, std::size_t pojemnosc, std::string_view dane);
+
     ZSTD_CCtx* kontekst_;
     int poziom_;
 };

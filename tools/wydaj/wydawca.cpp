@@ -665,16 +665,25 @@ WynikKroku<> zapiszSpis(Magazyn& magazyn, const std::string& tekst, int poziom, 
     w.spis = skrotDanych(std::string_view(tekst));
     w.spisIle = static_cast<std::int64_t>(tekst.size());
     Pakowacz pakowacz(poziom);
-    auto z = pakowacz.spakuj(tekst);
+    auto z = pakowacz.spakujDuze(tekst);
     if (z) w.spisSpakowany = static_cast<std::int64_t>(z->size());
     std::string sciezka = sciezkaSpisu(w.spis, z ? w.spisSpakowany : 0);
     bool jest = magazyn.rozmiar(sciezka).has_value();
-    if (!jest || !czytajObiekt(magazyn.folder(), sciezka, w.spisIle, w.spisSpakowany, w.spis)) {
-        if (auto zapis = magazyn.zapisz(sciezka, z ? *z : tekst); !zapis) return zapis;
-        ++umieszczone.noweObiekty;
-        if (jest) ++umieszczone.uszkodzone;
-        umieszczone.noweBajty += z ? w.spisSpakowany : w.spisIle;
+    if (jest) {
+        // The frame goes before the stored copy is read back and unpacked, which then takes its
+        // memory; it is made again only when that copy is damaged.
+        const bool spakowany = z.has_value();
+        z.reset();
+        if (czytajObiekt(magazyn.folder(), sciezka, w.spisIle, w.spisSpakowany, w.spis))
+            return magazyn.utrwalFoldery();
+        if (spakowany) z = pakowacz.spakujDuze(tekst);
+        if (spakowany && !z) return Porazka{sciezka + ": cannot pack the manifest again"};
     }
+    if (auto zapis = magazyn.zapisz(sciezka, z ? z->dane() : std::string_view(tekst)); !zapis)
+        return zapis;
+    ++umieszczone.noweObiekty;
+    if (jest) ++umieszczone.uszkodzone;
+    umieszczone.noweBajty += z ? w.spisSpakowany : w.spisIle;
     return magazyn.utrwalFoldery();
 }
 
@@ -817,6 +826,12 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
         return nieudane(blad + " (the " + std::to_string(umieszczone->zapisane.size()) +
                         " objects this run stored were removed again)");
     }
+
+    // Every file and chunk is in the manifest now: their records go before it is packed.
+    wejscie->pliki = {};
+    umieszczone->pliki = {};
+    umieszczone->kawalki = {};
+    umieszczone->zapisane = {};
 
     Wydanie w;
     w.numer = u.numer;

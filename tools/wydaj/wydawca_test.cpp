@@ -116,6 +116,27 @@ TEST(WydawcaTest, PublishingTheSameFolderAgainAddsNoObject) {
     EXPECT_EQ(czytajWydanie(*s.obiekt("wydanie-mac.txt"), s.klucz->publiczny())->numer, 2);
 }
 
+// The same folder again over a damaged manifest: it is written again, with the same bytes.
+TEST(WydawcaTest, ADamagedManifestIsWrittenAgain) {
+    Stanowisko s;
+    auto pierwsze = wydaj(s.ustawienia(1));
+    ASSERT_TRUE(pierwsze.ok()) << pierwsze.blad;
+    const std::string sciezka = "spis/" + pierwsze.wydanie.spis + ".z";
+    const auto dobry = s.obiekt(sciezka);
+    ASSERT_TRUE(dobry);
+    std::string zly = *dobry;
+    zly[zly.size() / 2] ^= 0x55;
+    zapiszPlik(s.magazyn + "/" + sciezka, zly);
+
+    auto drugie = wydaj(s.ustawienia(2));
+    ASSERT_TRUE(drugie.ok()) << drugie.blad;
+    EXPECT_EQ(drugie.noweObiekty, 1);
+    EXPECT_EQ(drugie.uszkodzone, 1);
+    EXPECT_EQ(drugie.wydanie.spis, pierwsze.wydanie.spis);
+    EXPECT_EQ(drugie.wydanie.spisSpakowany, pierwsze.wydanie.spisSpakowany);
+    EXPECT_EQ(s.obiekt(sciezka), dobry);
+}
+
 TEST(WydawcaTest, TheReleaseDoesNotDependOnTheThreads) {
     Stanowisko s;
     auto u = s.ustawienia(1);
