@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 typedef struct ZSTD_CCtx_s ZSTD_CCtx;
@@ -12,7 +11,8 @@ typedef struct ZSTD_CCtx_s ZSTD_CCtx;
 namespace zimbrel {
 
 // A zstd frame in a buffer made for the most zstd may write, of which only the frame's pages are
-// ever touched: a large input's frame costs its own size in memory, not the input's.
+// ever touched: no memory is spent clearing the rest, and a large input's frame costs its own
+// size in memory, not the input's.
 class Ramka {
   public:
     std::string_view dane() const { return {bajty_.get(), ile_}; }
@@ -35,14 +35,9 @@ class Pakowacz {
     // One zstd frame of `dane` at the level given, when it is at least 1/64 smaller than `dane`
     // (less would not pay for the unpacking); nothing otherwise, or when zstd fails.
     // The same bytes at the same level always give the same frame.
-    std::optional<std::string> spakuj(std::string_view dane);
-    // The same frame as a `Ramka`, for an input of many megabytes.
-    std::optional<Ramka> spakujDuze(std::string_view dane);
+    std::optional<Ramka> spakuj(std::string_view dane);
 
   private:
-    // The frame's length in `cel` (of ZSTD_compressBound bytes), or 0 when it does not pay.
-    std::size_t spakujDo(char* cel, std::size_t pojemnosc, std::string_view dane);
-
     ZSTD_CCtx* kontekst_;
     int poziom_;
 };

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/pamiec.h"
 #include "release/siec.h"
 #include "release/spis.h"
 #include "release/uklad_magazynu.h"
@@ -71,12 +72,22 @@ struct ZapisanyObiekt {
     bool spakowany = false;
 };
 
-// One chunk on its way from a reading thread to a packing thread.
+// Chunks on their way from a reading thread to a packing thread: one large chunk, or several
+// small ones in one buffer, so that small files cost few trips through the queue.
 struct Zadanie {
+    // One chunk of `dane`, after the ones before it.
+    struct Czesc {
+        std::size_t dlugosc;
+        ZwartyKawalek* cel;  // where the packing thread puts the chunk's record
+    };
     std::string dane;
-    ZwartyKawalek* cel;  // where the packing thread puts the chunk's record
-    bool zGry = true;    // a chunk of a game file, counted in the progress
+    std::vector<Czesc> czesci;
+    bool zGry = true;  // chunks of game files, counted in the progress
 };
+
+// A task is queued once it holds this many bytes or chunks.
+constexpr std::size_t bajtowWZadaniu = std::size_t{256} << 10;
+constexpr std::size_t czesciWZadaniu = 64;
 
 // A bounded queue of chunks: readers wait while it is full, so memory stays at a few chunks
 // per thread whatever the size of the game.
@@ -139,10 +150,14 @@ class Przebieg {
     void pakuj() {
         Pakowacz pakowacz(poziom_);
         while (auto z = kolejka_.wez()) {
-            auto k = umiesc(z->dane, pakowacz);
-            if (!k) return;
-            *z->cel = *k;
-            if (postep_ && z->zGry) postep_->bajty(k->ile);
+            std::string_view dane = z->dane;
+            for (const auto& c : z->czesci) {
+                auto k = umiesc(dane.substr(0, c.dlugosc), pakowacz);
+                if (!k) return;
+                *c.cel = *k;
+                dane.remove_prefix(c.dlugosc);
+            }
+            if (postep_ && z->zGry) postep_->bajty(static_cast<std::int64_t>(z->dane.size()));
         }
     }
 
@@ -205,8 +220,8 @@ class Przebieg {
     }
 
     // The record of the chunk `dane` once it is in the store; nothing after an error.
-    std::optional<ZwartyKawalek> umiesc(const std::string& dane, Pakowacz& pakowacz) {
-        Kawalek k{skrotDanych(std::string_view(dane)), static_cast<std::int64_t>(dane.size()), 0};
+    std::optional<ZwartyKawalek> umiesc(std::string_view dane, Pakowacz& pakowacz) {
+        Kawalek k{skrotDanych(dane), static_cast<std::int64_t>(dane.size()), 0};
         auto sha = SurowySkrot::zTekstu(k.sha);
         if (!sha) {
             blad("cannot compute SHA-256");
@@ -258,7 +273,8 @@ class Przebieg {
         } else if (!jest) {
             auto z = pakowacz.spakuj(dane);
             if (z) k.spakowane = static_cast<std::int64_t>(z->size());
-            if (auto zapis = magazyn_.zapiszWPartii(sciezkaKawalka(k), z ? *z : dane); !zapis) {
+            if (auto zapis = magazyn_.zapiszWPartii(sciezkaKawalka(k), z ? z->dane() : dane);
+                !zapis) {
                 blad(zapis.blad());
                 return std::nullopt;
             }
@@ -305,14 +321,24 @@ struct WynikPliku {
 };
 
 // A reading thread's loop: takes the next file, cuts it and queues its chunks, whose records go
-// to `kawalki`, the records of reading thread `watek`.
+// to `kawalki`, the records of reading thread `watek`. Small chunks, also of several files, are
+// gathered into one task; a chunk that would make a task larger than `bajtowWZadaniu` goes in
+// the next, so that no task holds more than one maximal chunk.
 void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
             std::vector<WynikPliku>& wyniki, KawalkiWatku& kawalki, std::uint32_t watek,
             std::atomic<std::size_t>& nastepny, Kolejka& q, Przebieg& przebieg,
             PostepWydania* postep) {
+    Zadanie z;
+    auto wyslij = [&] {
+        if (z.czesci.empty()) return true;
+        return q.wloz(std::exchange(z, {}));
+    };
     for (;;) {
         std::size_t i = nastepny.fetch_add(1);
-        if (i >= pliki.size()) return;
+        if (i >= pliki.size()) {
+            wyslij();
+            return;
+        }
         std::string pelna = gra + "/" + pliki[i].sciezka;
         int fd = ::open(pelna.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
@@ -334,7 +360,12 @@ void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
             skrot.dodaj(*k);
             w.ile += static_cast<std::int64_t>(k->size());
             ++w.kawalki;
-            if (!q.wloz({std::string(*k), &kawalki.emplace_back()})) return;
+            if (z.dane.size() + k->size() > bajtowWZadaniu && !wyslij()) return;
+            if (z.czesci.empty()) z.dane.reserve(std::max(k->size(), bajtowWZadaniu));
+            z.dane += *k;
+            z.czesci.push_back({k->size(), &kawalki.emplace_back()});
+            if ((z.dane.size() >= bajtowWZadaniu || z.czesci.size() >= czesciWZadaniu) && !wyslij())
+                return;
         }
         if (krojenie.bladOdczytu() != 0) {
             przebieg.blad(pelna + ": cannot read: " + std::strerror(krojenie.bladOdczytu()));
@@ -558,7 +589,8 @@ WynikKroku<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magaz
     Umieszczone wynik;
     wynik.pliki.resize(pliki.size());
     wynik.kawalki.resize(czytajace);
-    kolejka.wloz({std::exchange(wejscie.program, {}), &wynik.program, false});
+    const auto dlugoscProgramu = wejscie.program.size();
+    kolejka.wloz({std::exchange(wejscie.program, {}), {{dlugoscProgramu, &wynik.program}}, false});
     std::atomic<std::size_t> nastepny{0};
     {
         GrupaWatkow pakujace, czytajaceWatki;
@@ -665,7 +697,7 @@ WynikKroku<> zapiszSpis(Magazyn& magazyn, const std::string& tekst, int poziom, 
     w.spis = skrotDanych(std::string_view(tekst));
     w.spisIle = static_cast<std::int64_t>(tekst.size());
     Pakowacz pakowacz(poziom);
-    auto z = pakowacz.spakujDuze(tekst);
+    auto z = pakowacz.spakuj(tekst);
     if (z) w.spisSpakowany = static_cast<std::int64_t>(z->size());
     std::string sciezka = sciezkaSpisu(w.spis, z ? w.spisSpakowany : 0);
     bool jest = magazyn.rozmiar(sciezka).has_value();
@@ -676,7 +708,7 @@ WynikKroku<> zapiszSpis(Magazyn& magazyn, const std::string& tekst, int poziom, 
         z.reset();
         if (czytajObiekt(magazyn.folder(), sciezka, w.spisIle, w.spisSpakowany, w.spis))
             return magazyn.utrwalFoldery();
-        if (spakowany) z = pakowacz.spakujDuze(tekst);
+        if (spakowany) z = pakowacz.spakuj(tekst);
         if (spakowany && !z) return Porazka{sciezka + ": cannot pack the manifest again"};
     }
     if (auto zapis = magazyn.zapisz(sciezka, z ? z->dane() : std::string_view(tekst)); !zapis)
@@ -804,6 +836,7 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     };
     auto wejscie = wczytajWejscie(u, magazyn);
     if (!wejscie) return nieudane(wejscie.blad());
+    platforma::oddajWolnaPamiec();  // the walk's and the checks' memory
     wynik.poprzedniNumer = wejscie->poprzedniNumer;
     wynik.ostrzezenia = wejscie->ostrzezenia;
     if (u.proba) return probaWydania(u, magazyn, *wejscie, std::move(wynik));
@@ -814,6 +847,7 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
         return nieudane(numer.blad());
     auto umieszczone = potnijIUmiesc(u, magazyn, *wejscie);
     if (!umieszczone) return nieudane(umieszczone.blad());
+    platforma::oddajWolnaPamiec();  // the table of chunks and the threads' buffers
     auto spis = ulozSpis(wejscie->pliki, *umieszczone, u.limitSpisu, wynik);
     if (!spis) {
         // Known only now: what this run stored goes again, so the store is as it was.
@@ -827,11 +861,13 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
                         " objects this run stored were removed again)");
     }
 
-    // Every file and chunk is in the manifest now: their records go before it is packed.
+    // Every file and chunk is in the manifest now: their records go, and their memory back to the
+    // system, before it is packed.
     wejscie->pliki = {};
     umieszczone->pliki = {};
     umieszczone->kawalki = {};
     umieszczone->zapisane = {};
+    platforma::oddajWolnaPamiec();
 
     Wydanie w;
     w.numer = u.numer;
