@@ -8,4 +8,8 @@ void ograniczArenyPamieci(int ile) {
     ::mallopt(M_ARENA_MAX, ile);
 }
 
+void oddajWolnaPamiec() {
+    ::malloc_trim(0);
+}
+
 }  // namespace zimbrel::platforma

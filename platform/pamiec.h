@@ -8,4 +8,8 @@ namespace zimbrel::platforma {
 // arena of freed memory resident. Only a hint: a failure is ignored.
 void ograniczArenyPamieci(int ile);
 
+// Gives the pages of every arena's freed memory back to the system (malloc_trim), so that what
+// one phase of a long run let go does not stay resident through the next. Only a hint.
+void oddajWolnaPamiec();
+
 }  // namespace zimbrel::platforma

@@ -29,6 +29,11 @@ struct Skrot {
     std::string hex() const;
     // Writes the 64 characters of the digest text to `cel` (no digest: 64 zeros).
     void hexDo(char* cel) const;
+    // Appends those 64 characters to `cel`.
+    void dopiszHex(std::string& cel) const {
+        cel.resize(cel.size() + 64);
+        hexDo(cel.data() + cel.size() - 64);
+    }
 
     friend bool operator==(const Skrot&, const Skrot&) = default;
     friend auto operator<=>(const Skrot&, const Skrot&) = default;

@@ -5,14 +5,29 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <map>
+#include <numeric>
+#include <string_view>
+#include <utility>
 
 #include "release/spis.h"
 #include "shared/zwalniacz.h"
 
 namespace zimbrel {
 namespace {
+
+// Below 0, 0 or above 0 as `a` sorts before, with or after `b` once ASCII letters are in lower
+// case (as `sciezkaBezWielkosci` of each would compare).
+int porownajBezWielkosci(std::string_view a, std::string_view b) {
+    auto male = [](char c) {
+        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (male(a[i]) != male(b[i])) return male(a[i]) < male(b[i]) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 // What kind of entry a mode is, for the error text.
 const char* rodzaj(mode_t m) {
@@ -106,20 +121,40 @@ struct Zbieranie {
     }
 
     // Adds a line for every two files that a case-insensitive volume holds as one path, or
-    // where one file's path is the folder of another's there. `pliki` is sorted.
+    // where one file's path is the folder of another's there. `pliki` is sorted. Works on the
+    // files' places sorted by case-free path, so a large game costs no second copy of its paths.
     void sprawdzWielkosc() {
-        std::map<std::string, std::string> male;  // case-free form to the first path
-        for (const auto& p : pliki) {
-            auto [i, nowa] = male.emplace(sciezkaBezWielkosci(p.sciezka), p.sciezka);
-            if (!nowa)
-                zle.push_back("\"" + p.sciezka + "\" and \"" + i->second +
-                              "\": paths equal ignoring case are one file on the player's disk");
+        // The places of `pliki` in case-free order, equal ones in path order.
+        std::vector<std::uint32_t> kolejnosc(pliki.size());
+        std::iota(kolejnosc.begin(), kolejnosc.end(), std::uint32_t{0});
+        std::stable_sort(kolejnosc.begin(), kolejnosc.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return porownajBezWielkosci(pliki[a].sciezka, pliki[b].sciezka) < 0;
+        });
+        // The first path of every case-free form, in case-free order; every later one with the
+        // first of its form, reported in path order.
+        std::vector<std::uint32_t> pierwsze;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> rowne;
+        for (std::uint32_t i : kolejnosc) {
+            if (!pierwsze.empty() &&
+                porownajBezWielkosci(pliki[i].sciezka, pliki[pierwsze.back()].sciezka) == 0)
+                rowne.emplace_back(i, pierwsze.back());
+            else
+                pierwsze.push_back(i);
         }
-        for (const auto& [m, p] : male) {
-            for (auto i = m.find('/'); i != std::string::npos; i = m.find('/', i + 1)) {
-                auto f = male.find(m.substr(0, i));
-                if (f != male.end())
-                    zle.push_back("\"" + f->second + "\" and \"" + p +
+        std::sort(rowne.begin(), rowne.end());
+        for (const auto& [i, pierwszy] : rowne)
+            zle.push_back("\"" + pliki[i].sciezka + "\" and \"" + pliki[pierwszy].sciezka +
+                          "\": paths equal ignoring case are one file on the player's disk");
+        for (std::uint32_t i : pierwsze) {
+            const std::string& p = pliki[i].sciezka;
+            for (auto u = p.find('/'); u != std::string::npos; u = p.find('/', u + 1)) {
+                std::string_view folder(p.data(), u);
+                auto f = std::lower_bound(pierwsze.begin(), pierwsze.end(), folder,
+                                          [&](std::uint32_t j, std::string_view v) {
+                                              return porownajBezWielkosci(pliki[j].sciezka, v) < 0;
+                                          });
+                if (f != pierwsze.end() && porownajBezWielkosci(pliki[*f].sciezka, folder) == 0)
+                    zle.push_back("\"" + pliki[*f].sciezka + "\" and \"" + p +
                                   "\": a file and a folder of the same name ignoring case");
             }
         }

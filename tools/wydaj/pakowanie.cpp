@@ -10,15 +10,17 @@ Pakowacz::~Pakowacz() {
     ZSTD_freeCCtx(kontekst_);
 }
 
-std::optional<std::string> Pakowacz::spakuj(std::string_view dane) {
+std::optional<Ramka> Pakowacz::spakuj(std::string_view dane) {
     if (!kontekst_ || dane.empty()) return std::nullopt;
-    std::string wynik(ZSTD_compressBound(dane.size()), '\0');
+    const std::size_t pojemnosc = ZSTD_compressBound(dane.size());
+    Ramka r;
+    r.bajty_ = std::make_unique_for_overwrite<char[]>(pojemnosc);
     std::size_t n =
-        ZSTD_compressCCtx(kontekst_, wynik.data(), wynik.size(), dane.data(), dane.size(), poziom_);
+        ZSTD_compressCCtx(kontekst_, r.bajty_.get(), pojemnosc, dane.data(), dane.size(), poziom_);
     if (ZSTD_isError(n) || n > dane.size() - dane.size() / 64 || n >= dane.size())
         return std::nullopt;
-    wynik.resize(n);
-    return wynik;
+    r.ile_ = n;
+    return r;
 }
 
 }  // namespace zimbrel

@@ -7,19 +7,21 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "platform/pamiec.h"
 #include "release/siec.h"
 #include "release/spis.h"
 #include "release/uklad_magazynu.h"
@@ -51,12 +53,40 @@ WynikKroku<std::string> czytajCaly(const std::string& plik, std::int64_t limit) 
     return porazka(dane.blad());
 }
 
-// One chunk on its way from a reading thread to a packing thread.
-struct Zadanie {
-    std::string dane;
-    Kawalek* cel;      // where the packing thread puts the chunk's record
-    bool zGry = true;  // a chunk of a game file, counted in the progress
+// A chunk's record as a run keeps it until the manifest is laid out.
+struct ZwartyKawalek {
+    Skrot sha;
+    std::int64_t ile = 0;
+    std::int64_t spakowane = 0;  // 0: stored plain
 };
+
+// The manifest's and the store's form of `k`.
+Kawalek kawalekZ(const ZwartyKawalek& k) {
+    return {k.sha, k.ile, k.spakowane};
+}
+
+// An object this run wrote, enough to name it in the store.
+struct ZapisanyObiekt {
+    Skrot sha;
+    bool spakowany = false;
+};
+
+// Chunks on their way from a reading thread to a packing thread: one large chunk, or several
+// small ones in one buffer, so that small files cost few trips through the queue.
+struct Zadanie {
+    // One chunk of `dane`, after the ones before it.
+    struct Czesc {
+        std::size_t dlugosc;
+        ZwartyKawalek* cel;  // where the packing thread puts the chunk's record
+    };
+    std::string dane;
+    std::vector<Czesc> czesci;
+    bool zGry = true;  // chunks of game files, counted in the progress
+};
+
+// A task is queued once it holds this many bytes or chunks.
+constexpr std::size_t bajtowWZadaniu = std::size_t{256} << 10;
+constexpr std::size_t czesciWZadaniu = 64;
 
 // A bounded queue of chunks: readers wait while it is full, so memory stays at a few chunks
 // per thread whatever the size of the game.
@@ -119,10 +149,14 @@ class Przebieg {
     void pakuj() {
         Pakowacz pakowacz(poziom_);
         while (auto z = kolejka_.wez()) {
-            auto k = umiesc(z->dane, pakowacz);
-            if (!k) return;
-            *z->cel = *k;
-            if (postep_ && z->zGry) postep_->bajty(k->ile);
+            std::string_view dane = z->dane;
+            for (const auto& c : z->czesci) {
+                auto k = umiesc(dane.substr(0, c.dlugosc), pakowacz);
+                if (!k) return;
+                *c.cel = *k;
+                dane.remove_prefix(c.dlugosc);
+            }
+            if (postep_ && z->zGry) postep_->bajty(static_cast<std::int64_t>(z->dane.size()));
         }
     }
 
@@ -131,7 +165,11 @@ class Przebieg {
         {
             std::lock_guard b(zamek_);
             if (blad_.empty()) blad_ = std::move(tekst);
-            gotowe_.notify_all();
+        }
+        stop_ = true;
+        for (auto& c : czesci_) {
+            std::lock_guard b(c.zamek);
+            c.gotowe.notify_all();
         }
         kolejka_.zatrzymaj();
     }
@@ -140,17 +178,40 @@ class Przebieg {
         return blad_;
     }
 
-    std::int64_t obiekty() const { return licz(gotoweKawalki_.size()); }
+    std::int64_t obiekty() {
+        std::int64_t n = 0;
+        for (auto& c : czesci_) {
+            std::lock_guard b(c.zamek);
+            n += static_cast<std::int64_t>(c.obiekty.size());
+        }
+        return n;
+    }
     std::int64_t noweObiekty() const { return licz(nowe_); }
     std::int64_t noweBajty() const { return licz(noweBajty_); }
     std::int64_t uszkodzone() const { return licz(uszkodzone_); }
-    // The store paths of the objects this run wrote.
-    std::vector<std::string> zapisane() const {
+    // Hands over the objects this run wrote.
+    std::deque<ZapisanyObiekt> zapisane() {
         std::lock_guard b(zamek_);
-        return zapisane_;
+        return std::move(zapisane_);
     }
 
   private:
+    // A chunk the run has taken on; `gotowy` once it is in the store.
+    struct Obiekt {
+        std::int64_t spakowane = 0;
+        bool gotowy = false;
+    };
+    // One part of the table of the run's chunks, chosen by digest, each with its own lock, so
+    // that the packing threads seldom wait for each other.
+    struct Czesc {
+        std::mutex zamek;
+        std::condition_variable gotowe;
+        std::unordered_map<Skrot, Obiekt, HashSkrotu> obiekty;
+        std::size_t czekajace = 0;  // threads waiting for another's copy of a chunk
+    };
+
+    Czesc& czesc(const Skrot& s) { return czesci_[s.bajty.back() % czesci_.size()]; }
+
     template <typename T>
     std::int64_t licz(const T& v) const {
         std::lock_guard b(zamek_);
@@ -158,19 +219,26 @@ class Przebieg {
     }
 
     // The record of the chunk `dane` once it is in the store; nothing after an error.
-    std::optional<Kawalek> umiesc(const std::string& dane, Pakowacz& pakowacz) {
-        Kawalek k{skrotDanych(std::string_view(dane)), static_cast<std::int64_t>(dane.size()), 0};
-        if (k.sha.pusty()) {
+    std::optional<ZwartyKawalek> umiesc(std::string_view dane, Pakowacz& pakowacz) {
+        Kawalek k{skrotDanych(dane), static_cast<std::int64_t>(dane.size()), 0};
+        const std::optional<Skrot> sha = k.sha.pusty() ? std::nullopt : std::optional<Skrot>(k.sha);
+        if (!sha) {
             blad("cannot compute SHA-256");
             return std::nullopt;
         }
+        Czesc& c = czesc(*sha);
+        Obiekt* obiekt;
         {
-            std::unique_lock b(zamek_);
-            if (!zajete_.insert(k.sha).second) {
+            std::unique_lock b(c.zamek);
+            auto [miejsce, nowy] = c.obiekty.try_emplace(*sha);
+            obiekt = &miejsce->second;  // stays in place while the table grows
+            if (!nowy) {
                 // Another thread stores the same bytes: take its record.
-                gotowe_.wait(b, [&] { return !blad_.empty() || gotoweKawalki_.count(k.sha); });
-                if (!blad_.empty()) return std::nullopt;
-                return gotoweKawalki_.at(k.sha);
+                ++c.czekajace;
+                c.gotowe.wait(b, [&] { return stop_ || obiekt->gotowy; });
+                --c.czekajace;
+                if (!obiekt->gotowy) return std::nullopt;
+                return ZwartyKawalek{*sha, k.ile, obiekt->spakowane};
             }
         }
         // An earlier release's copy, packed or plain, is used only when its bytes check out;
@@ -204,20 +272,22 @@ class Przebieg {
         } else if (!jest) {
             auto z = pakowacz.spakuj(dane);
             if (z) k.spakowane = static_cast<std::int64_t>(z->size());
-            if (auto zapis = magazyn_.zapisz(sciezkaKawalka(k), z ? *z : dane); !zapis) {
+            if (auto zapis = magazyn_.zapiszWPartii(sciezkaKawalka(k), z ? z->dane() : dane);
+                !zapis) {
                 blad(zapis.blad());
                 return std::nullopt;
             }
             std::lock_guard b(zamek_);
             ++nowe_;
-            zapisane_.push_back(sciezkaKawalka(k));
+            zapisane_.push_back({*sha, k.spakowane > 0});
             if (uszkodzony) ++uszkodzone_;
             noweBajty_ += z ? z->size() : dane.size();
         }
-        std::lock_guard b(zamek_);
-        gotoweKawalki_[k.sha] = k;
-        gotowe_.notify_all();
-        return k;
+        std::lock_guard b(c.zamek);
+        obiekt->spakowane = k.spakowane;
+        obiekt->gotowy = true;
+        if (c.czekajace > 0) c.gotowe.notify_all();
+        return ZwartyKawalek{*sha, k.ile, k.spakowane};
     }
 
     Magazyn& magazyn_;
@@ -226,31 +296,48 @@ class Przebieg {
     PostepWydania* const postep_;
     const bool proba_;
 
-    mutable std::mutex zamek_;
-    std::condition_variable gotowe_;
-    std::set<Skrot> zajete_;                  // digests a thread has taken on
-    std::map<Skrot, Kawalek> gotoweKawalki_;  // digests in the store, with their records
+    std::array<Czesc, 64> czesci_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex zamek_;  // guards what follows
     std::uint64_t nowe_ = 0;
     std::uint64_t noweBajty_ = 0;
     std::uint64_t uszkodzone_ = 0;
-    std::vector<std::string> zapisane_;
+    std::deque<ZapisanyObiekt> zapisane_;
     std::string blad_;
 };
 
-// One game file as the reading threads fill it in.
+// The records of the chunks one reading thread queued, in its files' order. A deque: records
+// keep their place while more are appended.
+using KawalkiWatku = std::deque<ZwartyKawalek>;
+
+// One game file as a reading thread fills it in; its chunks lie in that thread's records.
 struct WynikPliku {
-    std::string sha;
+    Skrot sha;
     std::int64_t ile = 0;
-    std::deque<Kawalek> kawalki;  // a deque: records keep their place while more are appended
+    std::size_t pierwszy = 0;   // where its first chunk lies in the thread's records
+    std::uint32_t kawalki = 0;  // how many chunks it has
+    std::uint32_t watek = 0;    // which reading thread read it
 };
 
-// A reading thread's loop: takes the next file, cuts it and queues its chunks.
+// A reading thread's loop: takes the next file, cuts it and queues its chunks, whose records go
+// to `kawalki`, the records of reading thread `watek`. Small chunks, also of several files, are
+// gathered into one task; a chunk that would make a task larger than `bajtowWZadaniu` goes in
+// the next, so that no task holds more than one maximal chunk.
 void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
-            std::vector<WynikPliku>& wyniki, std::atomic<std::size_t>& nastepny, Kolejka& q,
-            Przebieg& przebieg, PostepWydania* postep) {
+            std::vector<WynikPliku>& wyniki, KawalkiWatku& kawalki, std::uint32_t watek,
+            std::atomic<std::size_t>& nastepny, Kolejka& q, Przebieg& przebieg,
+            PostepWydania* postep) {
+    Zadanie z;
+    auto wyslij = [&] {
+        if (z.czesci.empty()) return true;
+        return q.wloz(std::exchange(z, {}));
+    };
     for (;;) {
         std::size_t i = nastepny.fetch_add(1);
-        if (i >= pliki.size()) return;
+        if (i >= pliki.size()) {
+            wyslij();
+            return;
+        }
         std::string pelna = gra + "/" + pliki[i].sciezka;
         int fd = ::open(pelna.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
@@ -266,20 +353,29 @@ void czytaj(const std::string& gra, const std::vector<PlikGry>& pliki,
         }
         SkrotStrumienia skrot;
         WynikPliku& w = wyniki[i];
+        w.watek = watek;
+        w.pierwszy = kawalki.size();
         while (auto k = krojenie.nastepny()) {
             skrot.dodaj(*k);
             w.ile += static_cast<std::int64_t>(k->size());
-            if (!q.wloz({std::string(*k), &w.kawalki.emplace_back()})) return;
+            ++w.kawalki;
+            if (z.dane.size() + k->size() > bajtowWZadaniu && !wyslij()) return;
+            if (z.czesci.empty()) z.dane.reserve(std::max(k->size(), bajtowWZadaniu));
+            z.dane += *k;
+            z.czesci.push_back({k->size(), &kawalki.emplace_back()});
+            if ((z.dane.size() >= bajtowWZadaniu || z.czesci.size() >= czesciWZadaniu) && !wyslij())
+                return;
         }
         if (krojenie.bladOdczytu() != 0) {
             przebieg.blad(pelna + ": cannot read: " + std::strerror(krojenie.bladOdczytu()));
             return;
         }
-        w.sha = skrot.koniec();
-        if (w.sha.empty()) {
+        const Skrot sha(skrot.koniec());
+        if (sha.pusty()) {
             przebieg.blad(pelna + ": cannot compute SHA-256");
             return;
         }
+        w.sha = sha;
         if (postep) postep->plik();
     }
 }
@@ -454,19 +550,28 @@ WynikKroku<Wejscie> wczytajWejscie(const UstawieniaWydania& u, const Magazyn& ma
 
 // The chunk objects of a run once they are all in the store.
 struct Umieszczone {
-    std::vector<WynikPliku> pliki;      // one for each file of `Wejscie::pliki`, in its order
-    Kawalek program;                    // the start program's one chunk
-    std::int64_t obiekty = 0;           // distinct chunk objects (the start program's included)
-    std::int64_t noweObiekty = 0;       // objects this run wrote so far
-    std::int64_t noweBajty = 0;         // their stored bytes
-    std::int64_t uszkodzone = 0;        // of those, objects found damaged and written again
-    std::vector<std::string> zapisane;  // the store paths of the objects this run wrote
+    std::vector<WynikPliku> pliki;        // one for each file of `Wejscie::pliki`, in its order
+    std::vector<KawalkiWatku> kawalki;    // the chunks' records, one list per reading thread
+    ZwartyKawalek program;                // the start program's one chunk
+    std::int64_t obiekty = 0;             // distinct chunk objects (the start program's included)
+    std::int64_t noweObiekty = 0;         // objects this run wrote so far
+    std::int64_t noweBajty = 0;           // their stored bytes
+    std::int64_t uszkodzone = 0;          // of those, objects found damaged and written again
+    std::deque<ZapisanyObiekt> zapisane;  // the objects this run wrote
+
+    // Calls `f` with every chunk of file `i`, in file order.
+    template <typename F>
+    void dlaKawalkow(std::size_t i, F f) const {
+        const WynikPliku& p = pliki[i];
+        auto od = kawalki[p.watek].begin() + static_cast<std::ptrdiff_t>(p.pierwszy);
+        for (auto k = od; k != od + p.kawalki; ++k) f(*k);
+    }
 };
 
 // Cuts every game file into chunks, and packs and stores each chunk that the store lacks, the
 // start program as one more chunk: `u.watki` packing threads fed by a few reading threads
 // through a short queue. The message of the first error otherwise; every thread has ended by
-// then. The start program's bytes are moved out of `wejscie`.
+// then, and no temporary file is left. The start program's bytes are moved out of `wejscie`.
 WynikKroku<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magazyn,
                                       Wejscie& wejscie) {
     const auto& pliki = wejscie.pliki;
@@ -482,19 +587,26 @@ WynikKroku<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magaz
     Przebieg przebieg(magazyn, kolejka, u.poziom, u.postep, u.proba);
     Umieszczone wynik;
     wynik.pliki.resize(pliki.size());
-    kolejka.wloz({std::exchange(wejscie.program, {}), &wynik.program, false});
+    wynik.kawalki.resize(czytajace);
+    const auto dlugoscProgramu = wejscie.program.size();
+    kolejka.wloz({std::exchange(wejscie.program, {}), {{dlugoscProgramu, &wynik.program}}, false});
     std::atomic<std::size_t> nastepny{0};
     {
         GrupaWatkow pakujace, czytajaceWatki;
         for (std::size_t i = 0; i < watki; ++i) pakujace.uruchom([&] { przebieg.pakuj(); });
         for (std::size_t i = 0; i < czytajace; ++i)
-            czytajaceWatki.uruchom([&] {
-                czytaj(wejscie.gra, pliki, wynik.pliki, nastepny, kolejka, przebieg, u.postep);
+            czytajaceWatki.uruchom([&, i] {
+                czytaj(wejscie.gra, pliki, wynik.pliki, wynik.kawalki[i],
+                       static_cast<std::uint32_t>(i), nastepny, kolejka, przebieg, u.postep);
             });
         czytajaceWatki.dolacz();
         kolejka.zamknij();
     }
-    if (auto b = przebieg.blad(); !b.empty()) return Porazka{b};
+    if (auto b = przebieg.blad(); !b.empty()) {
+        magazyn.porzucPartie();
+        return Porazka{b};
+    }
+    if (auto w = magazyn.dokonczPartie(); !w) return Porazka{w.blad()};
     wynik.obiekty = przebieg.obiekty();
     wynik.noweObiekty = przebieg.noweObiekty();
     wynik.noweBajty = przebieg.noweBajty();
@@ -503,30 +615,75 @@ WynikKroku<Umieszczone> potnijIUmiesc(const UstawieniaWydania& u, Magazyn& magaz
     return wynik;
 }
 
-// The manifest text of the files `pliki` with their chunks `wyniki`; its counts go to `wynik`.
-// The message when it is longer than `limit` or does not read back exactly as written.
-WynikKroku<std::string> ulozSpis(const std::vector<PlikGry>& pliki,
-                                 const std::vector<WynikPliku>& wyniki, std::int64_t limit,
-                                 WynikWydania& wynik) {
-    Spis spis;
+// The exact length of a file's manifest line, and of a chunk's.
+std::int64_t dlugoscLinii(const std::string& sciezka, std::int64_t ile) {
+    return 2 + 64 + 1 + static_cast<std::int64_t>(std::to_string(ile).size()) + 1 +
+           static_cast<std::int64_t>(sciezka.size()) + 1;
+}
+std::int64_t dlugoscLinii(const ZwartyKawalek& k) {
+    return 2 + 64 + 1 + static_cast<std::int64_t>(std::to_string(k.ile).size()) + 1 +
+           static_cast<std::int64_t>(std::to_string(k.spakowane).size()) + 1;
+}
+
+// Files per piece in which the manifest is read back.
+constexpr std::size_t plikowWKawalkuSpisu = 4096;
+
+// The manifest text of the files `pliki` with their chunks in `u`, as `tekstSpisu` writes it;
+// its counts go to `wynik`. The message when it is longer than `limit` or does not read back
+// exactly as written.
+WynikKroku<std::string> ulozSpis(const std::vector<PlikGry>& pliki, const Umieszczone& u,
+                                 std::int64_t limit, WynikWydania& wynik) {
+    std::int64_t dlugosc = 8;  // "ZBSPIS1\n"
     for (std::size_t i = 0; i < pliki.size(); ++i) {
-        Plik& p = spis[pliki[i].sciezka];
-        p.sha = wyniki[i].sha;
-        p.ile = wyniki[i].ile;
-        p.kawalki.assign(wyniki[i].kawalki.begin(), wyniki[i].kawalki.end());
-        wynik.kawalki += static_cast<std::int64_t>(p.kawalki.size());
-        wynik.bajty += p.ile;
+        dlugosc += dlugoscLinii(pliki[i].sciezka, u.pliki[i].ile);
+        u.dlaKawalkow(i, [&](const ZwartyKawalek& k) { dlugosc += dlugoscLinii(k); });
+        wynik.kawalki += u.pliki[i].kawalki;
+        wynik.bajty += u.pliki[i].ile;
     }
-    wynik.pliki = static_cast<std::int64_t>(spis.size());
-    std::string tekst = tekstSpisu(spis);
-    if (static_cast<std::int64_t>(tekst.size()) > limit) {
-        return Porazka{"the manifest would have " + std::to_string(tekst.size()) +
+    wynik.pliki = static_cast<std::int64_t>(pliki.size());
+    if (dlugosc > limit) {
+        return Porazka{"the manifest would have " + std::to_string(dlugosc) +
                        " bytes, more than the " + std::to_string(limit) +
                        " a reader accepts: too many files or chunks"};
     }
-    // The manifest must read back exactly as written before a release names it.
-    if (auto z = czytajSpis(tekst); !z || *z != spis) {
+    // Written straight from the records, with no map of the whole release.
+    std::string tekst;
+    tekst.reserve(static_cast<std::size_t>(dlugosc));
+    tekst += "ZBSPIS1\n";
+    std::vector<std::size_t> granice{tekst.size()};  // where each piece read back begins
+    for (std::size_t i = 0; i < pliki.size(); ++i) {
+        if (i > 0 && i % plikowWKawalkuSpisu == 0) granice.push_back(tekst.size());
+        tekst += "p ";
+        u.pliki[i].sha.dopiszHex(tekst);
+        tekst += " " + std::to_string(u.pliki[i].ile) + " " + pliki[i].sciezka + "\n";
+        u.dlaKawalkow(i, [&](const ZwartyKawalek& k) {
+            tekst += "k ";
+            k.sha.dopiszHex(tekst);
+            tekst += " " + std::to_string(k.ile) + " " + std::to_string(k.spakowane) + "\n";
+        });
+    }
+    granice.push_back(tekst.size());
+    if (static_cast<std::int64_t>(tekst.size()) != dlugosc)
         return Porazka{std::string("the manifest does not read back as written")};
+    // The manifest must read back exactly as written before a release names it. The project's
+    // reader takes it in pieces of a few thousand files, each after the header, so that the
+    // whole release is never held twice; what only the whole shows (paths in order, none twice,
+    // none equal to another ignoring case or the folder of another) the walk of the game folder
+    // has checked.
+    for (std::size_t c = 0; c + 1 < granice.size(); ++c) {
+        std::string kawalek = "ZBSPIS1\n";
+        kawalek.append(tekst, granice[c], granice[c + 1] - granice[c]);
+        Spis oczekiwany;
+        const std::size_t od = c * plikowWKawalkuSpisu;
+        for (std::size_t i = od; i < std::min(pliki.size(), od + plikowWKawalkuSpisu); ++i) {
+            Plik& p = oczekiwany[pliki[i].sciezka];
+            p.sha = u.pliki[i].sha;
+            p.ile = u.pliki[i].ile;
+            u.dlaKawalkow(i, [&](const ZwartyKawalek& k) { p.kawalki.push_back(kawalekZ(k)); });
+        }
+        if (auto z = czytajSpis(kawalek); !z || *z != oczekiwany) {
+            return Porazka{std::string("the manifest does not read back as written")};
+        }
     }
     return tekst;
 }
@@ -543,12 +700,21 @@ WynikKroku<> zapiszSpis(Magazyn& magazyn, const std::string& tekst, int poziom, 
     if (z) w.spisSpakowany = static_cast<std::int64_t>(z->size());
     std::string sciezka = sciezkaSpisu(w.spis, z ? w.spisSpakowany : 0);
     bool jest = magazyn.rozmiar(sciezka).has_value();
-    if (!jest || !czytajObiekt(magazyn.folder(), sciezka, w.spisIle, w.spisSpakowany, w.spis)) {
-        if (auto zapis = magazyn.zapisz(sciezka, z ? *z : tekst); !zapis) return zapis;
-        ++umieszczone.noweObiekty;
-        if (jest) ++umieszczone.uszkodzone;
-        umieszczone.noweBajty += z ? w.spisSpakowany : w.spisIle;
+    if (jest) {
+        // The frame goes before the stored copy is read back and unpacked, which then takes its
+        // memory; it is made again only when that copy is damaged.
+        const bool spakowany = z.has_value();
+        z.reset();
+        if (czytajObiekt(magazyn.folder(), sciezka, w.spisIle, w.spisSpakowany, w.spis))
+            return magazyn.utrwalFoldery();
+        if (spakowany) z = pakowacz.spakuj(tekst);
+        if (spakowany && !z) return Porazka{sciezka + ": cannot pack the manifest again"};
     }
+    if (auto zapis = magazyn.zapisz(sciezka, z ? z->dane() : std::string_view(tekst)); !zapis)
+        return zapis;
+    ++umieszczone.noweObiekty;
+    if (jest) ++umieszczone.uszkodzone;
+    umieszczone.noweBajty += z ? w.spisSpakowany : w.spisIle;
     return magazyn.utrwalFoldery();
 }
 
@@ -620,35 +786,37 @@ WynikWydania probaWydania(const UstawieniaWydania& u, Magazyn& magazyn, Wejscie&
         wynik.blad = umieszczone.blad();
         return wynik;
     }
-    auto spis = ulozSpis(wejscie.pliki, umieszczone->pliki, u.limitSpisu, wynik);
+    auto spis = ulozSpis(wejscie.pliki, *umieszczone, u.limitSpisu, wynik);
     if (!spis) {
         wynik.blad = spis.blad();
         return wynik;
     }
     // What the client has: the chunks and the start program of the store's current release.
-    std::set<Skrot> ma;
+    std::unordered_set<Skrot, HashSkrotu> ma;
+    auto dodajMa = [&](const Skrot& sha) {
+        if (!sha.pusty()) ma.insert(sha);
+    };
     if (auto opis = czytajZMagazynu(magazyn.folder(), plikWydania, najwiecejWydania)) {
         if (auto w = czytajWydanie(*opis, wejscie.klucz.publiczny())) {
-            ma.insert(w->launcher.sha);
+            dodajMa(w->launcher.sha);
             auto tekst = czytajObiekt(magazyn.folder(), sciezkaSpisu(w->spis, w->spisSpakowany),
                                       w->spisIle, w->spisSpakowany, w->spis);
             if (auto stary = tekst ? czytajSpis(*tekst) : std::nullopt) {
                 for (const auto& [p, plik] : *stary)
-                    for (const auto& k : plik.kawalki) ma.insert(k.sha);
+                    for (const auto& k : plik.kawalki) dodajMa(k.sha);
             }
         }
     }
-    std::set<Skrot> nowe;
-    auto dodaj = [&](const Kawalek& k) {
+    std::unordered_set<Skrot, HashSkrotu> nowe;
+    auto dodaj = [&](const ZwartyKawalek& k) {
         if (!ma.count(k.sha) && nowe.insert(k.sha).second) wynik.dlaKlientaBajty += k.ile;
     };
     dodaj(umieszczone->program);
-    for (const auto& p : umieszczone->pliki)
-        for (const auto& k : p.kawalki) dodaj(k);
+    for (std::size_t i = 0; i < umieszczone->pliki.size(); ++i) umieszczone->dlaKawalkow(i, dodaj);
     wynik.dlaKlientaObiekty = static_cast<std::int64_t>(nowe.size()) + 1;  // and the manifest
     wynik.dlaKlientaBajty += static_cast<std::int64_t>(spis->size());
     wynik.wydanie.numer = u.numer;
-    wynik.wydanie.launcher = umieszczone->program;
+    wynik.wydanie.launcher = kawalekZ(umieszczone->program);
     wynik.obiekty = umieszczone->obiekty + 1;
     wynik.noweObiekty = umieszczone->noweObiekty;
     wynik.noweBajty = umieszczone->noweBajty;
@@ -667,6 +835,7 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
     };
     auto wejscie = wczytajWejscie(u, magazyn);
     if (!wejscie) return nieudane(wejscie.blad());
+    platforma::oddajWolnaPamiec();  // the walk's and the checks' memory
     wynik.poprzedniNumer = wejscie->poprzedniNumer;
     wynik.ostrzezenia = wejscie->ostrzezenia;
     if (u.proba) return probaWydania(u, magazyn, *wejscie, std::move(wynik));
@@ -677,11 +846,13 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
         return nieudane(numer.blad());
     auto umieszczone = potnijIUmiesc(u, magazyn, *wejscie);
     if (!umieszczone) return nieudane(umieszczone.blad());
-    auto spis = ulozSpis(wejscie->pliki, umieszczone->pliki, u.limitSpisu, wynik);
+    platforma::oddajWolnaPamiec();  // the table of chunks and the threads' buffers
+    auto spis = ulozSpis(wejscie->pliki, *umieszczone, u.limitSpisu, wynik);
     if (!spis) {
         // Known only now: what this run stored goes again, so the store is as it was.
         const std::string& blad = spis.blad();
-        for (const auto& sciezka : umieszczone->zapisane) {
+        for (const auto& o : umieszczone->zapisane) {
+            auto sciezka = sciezkaKawalka({o.sha, 0, o.spakowany ? 1 : 0});
             if (auto usuniety = magazyn.usun(sciezka); !usuniety) return nieudane(usuniety.blad());
         }
         if (auto utrwalone = magazyn.utrwalFoldery(); !utrwalone) return nieudane(utrwalone.blad());
@@ -689,9 +860,17 @@ WynikWydania wydaj(const UstawieniaWydania& u) {
                         " objects this run stored were removed again)");
     }
 
+    // Every file and chunk is in the manifest now: their records go, and their memory back to the
+    // system, before it is packed.
+    wejscie->pliki = {};
+    umieszczone->pliki = {};
+    umieszczone->kawalki = {};
+    umieszczone->zapisane = {};
+    platforma::oddajWolnaPamiec();
+
     Wydanie w;
     w.numer = u.numer;
-    w.launcher = umieszczone->program;
+    w.launcher = kawalekZ(umieszczone->program);
     w.adresy = u.adresy;
     if (auto zapis = zapiszSpis(magazyn, *spis, u.poziom, w, *umieszczone); !zapis)
         return nieudane(zapis.blad());

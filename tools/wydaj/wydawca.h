@@ -2,9 +2,9 @@
 // "k/..." chunk objects, the "spis/..." manifest, and last the signed "wydanie-mac.txt".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +28,7 @@ inline constexpr std::int64_t najwiekszySkok = 1000;
 inline constexpr int poziomDomyslny = 6;
 
 // Progress of one publishing run: files read and plain bytes chunked, packed and stored.
+// Counted by many threads at once without a lock; `stan` reads each counter on its own.
 class PostepWydania {
   public:
     struct Stan {
@@ -35,25 +36,21 @@ class PostepWydania {
         std::int64_t bajty = 0, bajtyRazem = 0;
     };
     Stan stan() const {
-        std::lock_guard blokada(z_);
-        return s_;
+        return {pliki_.load(std::memory_order_relaxed), plikiRazem_.load(std::memory_order_relaxed),
+                bajty_.load(std::memory_order_relaxed),
+                bajtyRazem_.load(std::memory_order_relaxed)};
     }
     void poczatek(std::int64_t plikiRazem, std::int64_t bajtyRazem) {
-        std::lock_guard blokada(z_);
-        s_ = {0, plikiRazem, 0, bajtyRazem};
+        pliki_ = 0;
+        bajty_ = 0;
+        plikiRazem_ = plikiRazem;
+        bajtyRazem_ = bajtyRazem;
     }
-    void plik() {
-        std::lock_guard blokada(z_);
-        ++s_.pliki;
-    }
-    void bajty(std::int64_t n) {
-        std::lock_guard blokada(z_);
-        s_.bajty += n;
-    }
+    void plik() { pliki_.fetch_add(1, std::memory_order_relaxed); }
+    void bajty(std::int64_t n) { bajty_.fetch_add(n, std::memory_order_relaxed); }
 
   private:
-    mutable std::mutex z_;
-    Stan s_;
+    std::atomic<std::int64_t> pliki_{0}, plikiRazem_{0}, bajty_{0}, bajtyRazem_{0};
 };
 
 struct UstawieniaWydania {

@@ -116,6 +116,27 @@ TEST(WydawcaTest, PublishingTheSameFolderAgainAddsNoObject) {
     EXPECT_EQ(czytajWydanie(*s.obiekt("wydanie-mac.txt"), s.klucz->publiczny())->numer, 2);
 }
 
+// The same folder again over a damaged manifest: it is written again, with the same bytes.
+TEST(WydawcaTest, ADamagedManifestIsWrittenAgain) {
+    Stanowisko s;
+    auto pierwsze = wydaj(s.ustawienia(1));
+    ASSERT_TRUE(pierwsze.ok()) << pierwsze.blad;
+    const std::string sciezka = "spis/" + pierwsze.wydanie.spis + ".z";
+    const auto dobry = s.obiekt(sciezka);
+    ASSERT_TRUE(dobry);
+    std::string zly = *dobry;
+    zly[zly.size() / 2] ^= 0x55;
+    zapiszPlik(s.magazyn + "/" + sciezka, zly);
+
+    auto drugie = wydaj(s.ustawienia(2));
+    ASSERT_TRUE(drugie.ok()) << drugie.blad;
+    EXPECT_EQ(drugie.noweObiekty, 1);
+    EXPECT_EQ(drugie.uszkodzone, 1);
+    EXPECT_EQ(drugie.wydanie.spis, pierwsze.wydanie.spis);
+    EXPECT_EQ(drugie.wydanie.spisSpakowany, pierwsze.wydanie.spisSpakowany);
+    EXPECT_EQ(s.obiekt(sciezka), dobry);
+}
+
 TEST(WydawcaTest, TheReleaseDoesNotDependOnTheThreads) {
     Stanowisko s;
     auto u = s.ustawienia(1);
@@ -184,6 +205,40 @@ TEST(WydawcaTest, AnInsertionInALargeFileAddsOnlyAFewChunks) {
     // The new manifest and the new chunks are all this run wrote.
     EXPECT_EQ(drugie.noweObiekty, static_cast<std::int64_t>(nowe) + 1);
     EXPECT_GT(pierwsze.kawalki, 60);
+}
+
+// Thousands of small files, many with the same bytes: the manifest reads back whole and is the
+// text the project's writer makes of it, and each distinct chunk is stored once.
+TEST(WydawcaTest, AGameOfManySmallFilesPublishesEveryFileOnce) {
+    Stanowisko s;
+    std::string gra = s.f / "male";
+    constexpr int plikow = 5000, roznych = 700;
+    for (int i = 0; i < plikow; ++i) {
+        ASSERT_TRUE(testy::polozPlik(gra + "/f" + std::to_string(i % 50) + "/p" + std::to_string(i),
+                                     "plik " + std::to_string(i % roznych)));
+    }
+    auto u = s.ustawienia(1);
+    u.gra = gra;
+    auto w = wydaj(u);
+    ASSERT_TRUE(w.ok()) << w.blad;
+    EXPECT_EQ(w.pliki, plikow);
+    EXPECT_EQ(w.kawalki, plikow);
+    EXPECT_EQ(w.obiekty, roznych + 2);  // and the start program and the manifest
+    EXPECT_EQ(w.noweObiekty, w.obiekty);
+
+    auto surowe = s.obiekt("spis/" + w.wydanie.spis + (w.wydanie.spisSpakowany > 0 ? ".z" : ""));
+    ASSERT_TRUE(surowe);
+    auto tekst = w.wydanie.spisSpakowany > 0 ? rozpakuj(*surowe, w.wydanie.spisIle) : surowe;
+    ASSERT_TRUE(tekst);
+    auto spis = czytajSpis(*tekst);
+    ASSERT_TRUE(spis);
+    EXPECT_EQ(tekstSpisu(*spis), *tekst);
+    ASSERT_EQ(spis->size(), static_cast<std::size_t>(plikow));
+    for (const auto& [sciezka, p] : *spis) {
+        std::string tresc = czytajPlik(gra + "/" + sciezka);
+        EXPECT_EQ(p.sha, skrotDanych(std::string_view(tresc))) << sciezka;
+        EXPECT_EQ(s.plik(p), tresc) << sciezka;
+    }
 }
 
 // Runs `przygotuj` on a fresh setup, then publishes with `zmien` applied to the settings.
