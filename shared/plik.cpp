@@ -12,9 +12,6 @@
 #include "shared/deskryptor.h"
 
 namespace zimbrel {
-namespace {
-
-// Writes all of `dane` to `fd`, continuing short and interrupted writes.
 bool zapiszWszystko(int fd, std::string_view dane) {
     while (!dane.empty()) {
         ssize_t n = ::write(fd, dane.data(), dane.size());
@@ -24,8 +21,6 @@ bool zapiszWszystko(int fd, std::string_view dane) {
     }
     return true;
 }
-
-}  // namespace
 
 void utworzFoldery(const std::string& folder) {
     if (folder.empty()) return;

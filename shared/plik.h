@@ -41,6 +41,10 @@ Wynik<std::string> czytajPlikStanu(const std::string& sciezka, std::int64_t limi
 // removed; a regular file or nothing there gives false, as does a failed removal.
 bool usunNieZwykly(const std::string& sciezka);
 
+// Writes all of `dane` to the open file `fd`, continuing short and interrupted writes; false on
+// an error (errno tells which) or a write that takes nothing.
+bool zapiszWszystko(int fd, std::string_view dane);
+
 // Writes `dane` to a new temporary file beside `sciezka`, gives it the permission bits `tryb`,
 // flushes it and moves it over `sciezka` with one rename, so `sciezka` holds either its old
 // content or all of the new one, never anything between. The parent folder is created first.

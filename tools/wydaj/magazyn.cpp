@@ -14,17 +14,6 @@
 namespace zimbrel {
 namespace {
 
-// Writes all of `dane` to `fd`, continuing short and interrupted writes.
-bool zapiszWszystko(int fd, std::string_view dane) {
-    while (!dane.empty()) {
-        ssize_t n = ::write(fd, dane.data(), dane.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        dane.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Writes `dane` with mode 0644 into a new temporary file beside `cel`, not flushed; its path,
 // or the message (the temporary removed).
 WynikKroku<std::string> zapiszTymczasowy(const std::string& cel, std::string_view dane) {
