@@ -86,6 +86,10 @@ bool usunWpis(int folder, const std::string& nazwa) {
 }
 
 Deskryptor otworzKopie(int folder, const std::string& nazwa) {
+    // Most copies are new: made at once, with no look at what stands there first.
+    Deskryptor nowa(
+        ::openat(folder, nazwa.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (nowa.otwarty() || errno != EEXIST) return nowa;
     struct stat s {};
     if (::fstatat(folder, nazwa.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
         (!S_ISREG(s.st_mode) || s.st_nlink != 1)) {

@@ -80,6 +80,7 @@ struct Kopie {
         std::string sciezka;  // the manifest path
         std::string plik;     // where the copy is built
         Deskryptor uchwyt;
+        std::uint64_t urzadzenie = 0;  // of its file system
     };
     std::vector<Kopia> otwarte;
     std::vector<Zadanie> kolejka;
@@ -102,9 +103,10 @@ void umiescZapisane(const Odbudowa& o, Kopie& kopie) {
 // A copy opened and sized ahead of the placement of its chunks.
 struct Otwarta {
     Deskryptor uchwyt;
-    Blad blad;               // why it could not be opened (no path)
-    bool wMiejscu = false;   // it held as many bytes as the target file before it was sized
-    bool zmierzona = false;  // it could be sized
+    Blad blad;                     // why it could not be opened (no path)
+    bool wMiejscu = false;         // it held as many bytes as the target file before it was sized
+    bool zmierzona = false;        // it could be sized
+    std::uint64_t urzadzenie = 0;  // of its file system
 };
 
 // Files opened one after another by one thread: enough to make creating them side by side pay,
@@ -140,6 +142,7 @@ std::vector<Otwarta> otworzNowe(const Odbudowa& o, const std::vector<std::string
             const std::int64_t ile = o.mapa.at(czesc[i]).ile;
             struct stat st {};
             w.wMiejscu = ::fstat(w.uchwyt.fd(), &st) == 0 && st.st_size == ile && ile > 0;
+            w.urzadzenie = static_cast<std::uint64_t>(st.st_dev);
             w.zmierzona = ::ftruncate(w.uchwyt.fd(), static_cast<off_t>(ile)) == 0;
         }
     });
@@ -157,7 +160,7 @@ Stan przygotujKopie(const Odbudowa& o, const std::string& sciezka, const std::st
         return Stan::bladPlikow;
     }
     int uchwyt = otwarta.uchwyt.fd();
-    kopie.otwarte.push_back({sciezka, o.gra + nowy, std::move(otwarta.uchwyt)});
+    kopie.otwarte.push_back({sciezka, o.gra + nowy, std::move(otwarta.uchwyt), otwarta.urzadzenie});
     if (!otwarta.zmierzona) return Stan::bladPlikow;
 
     Deskryptor stary;
@@ -221,10 +224,9 @@ constexpr std::size_t kopiiNaWspolnyZapis = 64;
 Stan utrwalKopie(const Kopie& kopie) {
     const auto& lista = kopie.otwarte;
     if (lista.empty()) return Stan::gotowe;
-    const auto wspolne = platforma::urzadzenie(lista.front().uchwyt.fd());
-    const bool razem = wspolne && platforma::utrwalSystemPlikow(lista.front().uchwyt.fd());
+    const bool razem = platforma::utrwalSystemPlikow(lista.front().uchwyt.fd());
     for (const auto& k : lista) {
-        if (razem && platforma::urzadzenie(k.uchwyt.fd()) == wspolne) continue;
+        if (razem && k.urzadzenie == lista.front().urzadzenie) continue;
         if (::fsync(k.uchwyt.fd()) != 0) {
             loguj(tekstBledu(bladSystemu(Czynnosc::zapis)));
             return Stan::bladPlikow;

@@ -123,12 +123,15 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
         OstatniFolder ostatni;
         const std::size_t koniec = std::min(sciezki.size(), (blok + 1) * plikowNaBlok);
         for (std::size_t i = blok * plikowNaBlok; i < koniec && i < pierwszyZly.load(); ++i) {
+            // A folder of the installed release where the file goes makes the move fail: it is
+            // cleared, and the move tried again.
             const std::string sciezka(sciezki[i]);
-            if (jestFolderem(o, sciezka, ostatni)) {
+            auto w = przesun(o.gra, sciezka + ".nowy", sciezka, ostatni);
+            if (!w && jestFolderem(o, sciezka, ostatni)) {
                 ostatni.zapomnij();
                 zwolnijFolder(o, sciezka);
+                w = przesun(o.gra, sciezka + ".nowy", sciezka, ostatni);
             }
-            auto w = przesun(o.gra, sciezka + ".nowy", sciezka, ostatni);
             if (!w) {
                 std::size_t byl = pierwszyZly.load();
                 while (i < byl && !pierwszyZly.compare_exchange_weak(byl, i)) {

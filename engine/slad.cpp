@@ -26,6 +26,13 @@ std::optional<Slad> sladPliku(int folder, const char* sciezka) {
     return slad(::fstatat(folder, sciezka, &s, 0), s);
 }
 
+std::optional<Slad> nadajTrybISlad(int plik, unsigned tryb) {
+    struct stat s {};
+    if (::fstat(plik, &s) != 0) return std::nullopt;
+    if ((s.st_mode & 07777) != tryb) ::fchmod(plik, static_cast<mode_t>(tryb));
+    return slad(0, s);
+}
+
 std::optional<Slad> sladPliku(int plik) {
     struct stat s {};
     return slad(::fstat(plik, &s), s);

@@ -31,4 +31,8 @@ std::optional<Slad> sladPliku(int folder, const char* sciezka);
 // The same for the open file `plik` (a descriptor).
 std::optional<Slad> sladPliku(int plik);
 
+// Gives the open file `plik` the permission bits `tryb` unless it has them (a failure is
+// ignored) and returns its fingerprint, which a change of the bits leaves as it is.
+std::optional<Slad> nadajTrybISlad(int plik, unsigned tryb);
+
 }  // namespace zimbrel

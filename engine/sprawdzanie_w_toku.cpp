@@ -163,10 +163,7 @@ void SprawdzanieWToku::wykonaj(std::size_t i, Praca p) {
     } else {
         const bool zgodny = skrotKopii(kopia.uchwyt, this) == kopia.plik->sha;
         std::optional<Slad> slad;
-        if (zgodny) {
-            ::fchmod(kopia.uchwyt, kopia.tryb);
-            slad = sladPliku(kopia.uchwyt);
-        }
+        if (zgodny) slad = nadajTrybISlad(kopia.uchwyt, kopia.tryb);
         Trzymaj l(zamek_);
         wynikSkrotu(i, zgodny, slad);
     }
@@ -200,8 +197,7 @@ void SprawdzanieWToku::dalej(std::size_t i) {
             // Every chunk is in: the digest is complete, and the copy may be no longer than that.
             ok = k.skrot->koniec() == kopia.plik->sha;
             if (ok) {
-                ::fchmod(kopia.uchwyt, kopia.tryb);
-                slad = sladPliku(kopia.uchwyt);
+                slad = nadajTrybISlad(kopia.uchwyt, kopia.tryb);
                 ok = slad && slad->ile == kopia.plik->ile;
             }
         }

@@ -5,9 +5,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -43,14 +45,19 @@ bool wiekszoscPozaPamiecia(int uchwyt, std::int64_t rozmiar) {
     return static_cast<std::int64_t>(stan.wPamieci) * (strona > 0 ? strona : 4096) * 2 < rozmiar;
 }
 
-bool przezPamiec(int uchwyt, const std::function<bool(std::span<const unsigned char>)>& kawalek) {
-    std::vector<unsigned char> bufor(kes);
+// Reads through the page cache in pieces of at most 64 KiB; a file known to be `rozmiar` bytes
+// long gets a buffer just large enough to see its end in one read.
+bool przezPamiec(int uchwyt, const std::function<bool(std::span<const unsigned char>)>& kawalek,
+                 std::int64_t rozmiar) {
+    const std::size_t ile = std::min<std::size_t>(
+        kes, static_cast<std::size_t>(std::max<std::int64_t>(rozmiar, 0)) + 1);
+    auto bufor = std::make_unique_for_overwrite<unsigned char[]>(ile);
     for (off_t miejsce = 0;;) {
-        ssize_t n = ::pread(uchwyt, bufor.data(), kes, miejsce);
+        ssize_t n = ::pread(uchwyt, bufor.get(), ile, miejsce);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (!kawalek(std::span(bufor.data(), static_cast<std::size_t>(n)))) return false;
+        if (!kawalek(std::span(bufor.get(), static_cast<std::size_t>(n)))) return false;
         miejsce += n;
     }
 }
@@ -175,7 +182,7 @@ bool czytajCaly(int uchwyt, const std::function<bool(std::span<const unsigned ch
         const Odczyt w = bezposrednio(uchwyt, kawalek);
         if (w != Odczyt::niedostepny) return w == Odczyt::caly;
     }
-    return przezPamiec(uchwyt, kawalek);
+    return przezPamiec(uchwyt, kawalek, S_ISREG(s.st_mode) ? s.st_size : kes);
 }
 
 }  // namespace zimbrel::platforma

@@ -1,9 +1,6 @@
 // Putting many new files on disk with one flush of their file system.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 namespace zimbrel::platforma {
 
 // Writes every file of the file system that holds the open descriptor `uchwyt` to the disk and
@@ -11,8 +8,5 @@ namespace zimbrel::platforma {
 // errno set, when it fails (a write error of any of its files may make it fail); the caller then
 // flushes each file on its own.
 bool utrwalSystemPlikow(int uchwyt);
-
-// The device of the file system that holds the open file `uchwyt`, or nothing.
-std::optional<std::uint64_t> urzadzenie(int uchwyt);
 
 }  // namespace zimbrel::platforma
