@@ -51,15 +51,16 @@ void podniesLimitPlikow() {
 // old file being reused, the log, and what the process holds besides.
 constexpr rlim_t zapasDeskryptorow = 512;
 
-// How many rebuild files may be open at once under the open-file limit: the limit less the
-// reserve, at least 64.
+// How many rebuild files may be open at once: the open-file limit less the reserve, at least
+// 64, and at most 8192, so that a part's records stay small whatever the limit.
 std::size_t plikowNaCzesc() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return static_cast<std::size_t>(-1);
+        return najwiecejPlikow;
     }
-    return static_cast<std::size_t>(std::max<rlim_t>(limit.rlim_cur, 64 + zapasDeskryptorow) -
-                                    zapasDeskryptorow);
+    return static_cast<std::size_t>(std::min<rlim_t>(
+        najwiecejPlikow,
+        std::max<rlim_t>(limit.rlim_cur, 64 + zapasDeskryptorow) - zapasDeskryptorow));
 }
 
 // The first folder on the way to `sciezka` that a dropped file of the installed release
