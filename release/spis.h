@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "release/kawalek.h"
+#include "release/kawalki_pliku.h"
 #include "release/linie.h"
 
 namespace zimbrel {
@@ -20,7 +21,7 @@ inline constexpr std::string_view programGry = "ZimbrelGra.app/Contents/MacOS/zi
 struct Plik {
     Skrot sha;
     std::int64_t ile = 0;
-    std::vector<Kawalek> kawalki;
+    Kawalki kawalki;
 
     friend bool operator==(const Plik&, const Plik&) = default;
 };

@@ -354,7 +354,7 @@ TEST_F(SilnikTest, AnUpdateFoundWholeOnTheDiskDownloadsNothing) {
     WynikWydania w1 = wydajZrodlo(1);
     ASSERT_EQ(uruchom(nginx->adresHttps()), Stan::gotowe);
     noweZadania();
-    const std::vector<Kawalek> kawalki1 = spisWydania(magazyn, w1).at("data/duzy.pak").kawalki;
+    const Kawalki kawalki1 = spisWydania(magazyn, w1).at("data/duzy.pak").kawalki;
     ASSERT_GE(kawalki1.size(), 3u);
     std::int64_t granica = kawalki1[0].ile + kawalki1[1].ile;
     poloz("data/duzy.pak", czytajPlik(zrodlo + "data/duzy.pak").substr(0, granica));
