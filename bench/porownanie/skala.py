@@ -69,6 +69,30 @@ def sekcja(folder):
                  f"| {m(n, 'instalacja', 'zimbrel', 3):.0f} | {zs:.3f} s | {fs:.3f} s "
                  f"| {zs / fs:.2f}× | {m(n, 'start', 'zimbrel', 3):.0f} "
                  f"| {m(n, 'wydanie', 'zimbrel', 0):.1f} | {m(n, 'wydanie', 'zimbrel', 3):.0f} |")
+    w += ["", "Targets:", ""]
+    najwiekszy = wielkosci[-1]
+
+    def cel(opis, spelniony):
+        w.append(f"- {opis}: {'met' if spelniony else '**not met**'}")
+
+    for n in wielkosci:
+        zi, ri = m(n, "instalacja", "zimbrel", 1), m(n, "instalacja", "rsync", 1)
+        zc, rc = m(n, "instalacja", "zimbrel", 2), m(n, "instalacja", "rsync", 2)
+        cel(f"{n} files: first installation ahead of rsync ({zi / ri:.2f}×)", zi < ri)
+        cel(f"{n} files: its CPU time at most 2× rsync's ({zc / rc:.2f}×)", zc <= 2 * rc)
+    n = najwiekszy
+    cel(f"{n} files: first installation in at most 128 MiB "
+        f"({m(n, 'instalacja', 'zimbrel', 3):.0f} MiB)", m(n, "instalacja", "zimbrel", 3) <= 128)
+    zs, fs = m(n, "start", "zimbrel", 0), m(n, "start", "find", 0)
+    cel(f"{n} files: unchanged start within 1.2× of `find -printf` ({zs / fs:.2f}×)",
+        zs <= 1.2 * fs)
+    cel(f"{n} files: unchanged start in at most 64 MiB ({m(n, 'start', 'zimbrel', 3):.0f} MiB)",
+        m(n, "start", "zimbrel", 3) <= 64)
+    cel(f"{n} files: publishing in at most 256 MiB ({m(n, 'wydanie', 'zimbrel', 3):.0f} MiB)",
+        m(n, "wydanie", "zimbrel", 3) <= 256)
+    na_plik = {k: m(k, "wydanie", "zimbrel", 0) / k * 1e6 for k in wielkosci}
+    w.append("- publishing time per file: " +
+             ", ".join(f"{na_plik[k]:.0f} µs at {k} files" for k in wielkosci))
     w.append("")
     print("\n".join(w))
 
