@@ -62,7 +62,7 @@ class Kawalki {
     const Kawalek& back() const { return dane()[ile_ - 1]; }
 
     void push_back(const Kawalek& k) {
-        if (ile_ == pojemnosc_) reserve(pojemnosc_ * 2);
+        if (ile_ == pojemnosc_) reserve(std::size_t{pojemnosc_} * 2);
         dane()[ile_++] = k;
     }
     template <typename... A>

@@ -38,7 +38,8 @@ TEST(KawalkiTest, BehaveAsAVector) {
         EXPECT_FALSE(kopia == l);
         przeniesiona = std::move(kopia);
         EXPECT_EQ(przeniesiona.size(), l.size() + 1);
-        l = l;  // NOLINT: assigning to itself keeps it
+        const Kawalki& sama = l;
+        l = sama;  // assigning a list to itself keeps it
         EXPECT_EQ(l.size(), v.size());
     }
     EXPECT_EQ((Kawalki{k(1), k(2)}).at(1), k(2));

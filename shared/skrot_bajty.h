@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -36,7 +35,8 @@ struct Skrot {
     }
 
     friend bool operator==(const Skrot&, const Skrot&) = default;
-    friend auto operator<=>(const Skrot&, const Skrot&) = default;
+    // The order of the digest texts.
+    friend bool operator<(const Skrot& a, const Skrot& b) { return a.bajty < b.bajty; }
     // Equal to a digest text when that text is exactly this digest's (no digest: the empty text).
     friend bool operator==(const Skrot& s, std::string_view tekst);
     friend bool operator==(const Skrot& s, const std::string& tekst) {

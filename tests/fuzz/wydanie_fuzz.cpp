@@ -96,8 +96,8 @@ std::optional<Wydanie> wzorzec(std::string_view podpisana) {
         }
     }
     auto dlugosc = [](std::int64_t n) { return n >= 1 && n <= kNajwiekszaDlugosc; };
-    if (w.numer < 1 || !wz::skrot(w.spis) || !wz::skrot(w.launcher.sha.hex()) || !dlugosc(w.spisIle) ||
-        !dlugosc(w.launcher.ile))
+    if (w.numer < 1 || !wz::skrot(w.spis) || !wz::skrot(w.launcher.sha.hex()) ||
+        !dlugosc(w.spisIle) || !dlugosc(w.launcher.ile))
         return std::nullopt;
     return w;
 }
