@@ -83,10 +83,25 @@ void SprawdzanieWToku::zapisany(const Zadanie& z) {
     auto it = ktora_.find(z.uchwyt);
     if (it == ktora_.end()) return;
     const std::size_t i = it->second;
+    const Sprawdzana& kopia = kopie_[i];
+    // A copy of one chunk, written whole from bytes whose digest was checked on arrival and is
+    // the file's, holds the file: reading it back would hash the same bytes again.
+    const Plik& plik = *kopia.plik;
+    const bool caly = plik.kawalki.size() == 1 && plik.kawalki[0].sha == plik.sha &&
+                      z.miejsce == 0 && z.k.ile == plik.ile;
+    std::optional<Slad> slad;
+    if (caly) slad = nadajTrybISlad(kopia.uchwyt, kopia.tryb);
     std::size_t nowe = 0;
     {
         Trzymaj l(zamek_);
-        oznacz(i, z, nowe);
+        Kopia& k = stan_[i];
+        if (caly && k.brakuje == 1) {
+            k.brakuje = 0;
+            if (zapisKazdej_) zlec(i, Praca::zapis, nowe);
+            wynikSkrotu(i, !slad || slad->ile == plik.ile, slad);
+        } else {
+            oznacz(i, z, nowe);
+        }
     }
     wypusc(nowe);
 }

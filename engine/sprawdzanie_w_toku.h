@@ -43,7 +43,8 @@ struct Sprawdzana {
 };
 
 // The checks of one part's copies, on the threads of a `Wykonawca`. A copy is flushed (fsync),
-// unless the caller flushes them all at once, and its digest compared with its entry's; once the
+// unless the caller flushes them all at once, and its digest compared with its entry's (a copy
+// of one downloaded chunk, whose digest is the file's, has it from the chunk's check); once the
 // digest matched it gets its permission bits and its fingerprint, that of the bytes just checked.
 // Once a check fails, checks not yet begun are left.
 class SprawdzanieWToku : private Zatrzymanie {
