@@ -216,6 +216,13 @@ void najpierwNajwieksze(std::vector<Zadanie>& kolejka, const std::vector<Sprawdz
 constexpr std::int64_t malyPlik = 65536;
 constexpr std::size_t watkowDlaMalych = 4;
 
+// The threads that write and check the copies of `o`: few for small files, else one per core.
+std::size_t watkowOdbudowy(const Odbudowa& o) {
+    const auto plikow = static_cast<std::int64_t>(o.doPobrania.size());
+    return plikow > 0 && o.rozmiar / plikow <= malyPlik ? std::min(rdzenie(), watkowDlaMalych)
+                                                        : rdzenie();
+}
+
 // Copies of a part from which one flush of their file system is cheaper than one per copy.
 constexpr std::size_t kopiiNaWspolnyZapis = 64;
 
@@ -300,7 +307,7 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
         doSprawdzenia.push_back({k.uchwyt.fd(), &o.mapa.at(k.sciezka), trybPliku(k.sciezka)});
     }
     // Threads unpack and write the chunks and check the copies.
-    Wykonawca wykonawca(o.watkow);
+    Wykonawca wykonawca(watkowOdbudowy(o));
     // Many copies are put on disk with one flush once all are checked, before anything moves.
     SprawdzanieWToku sprawdzanie(doSprawdzenia, kopie.kolejka, o.siec, wykonawca,
                                  kopie.otwarte.size() < kopiiNaWspolnyZapis);
@@ -314,11 +321,7 @@ Stan odbudujCzesc(const Odbudowa& o, const std::vector<std::string>& czesc, std:
 
 }  // namespace
 
-Stan odbuduj(const Odbudowa& wejscie) {
-    Odbudowa o = wejscie;
-    const auto plikow = static_cast<std::int64_t>(o.doPobrania.size());
-    o.watkow = plikow > 0 && o.rozmiar / plikow <= malyPlik ? std::min(rdzenie(), watkowDlaMalych)
-                                                            : rdzenie();
+Stan odbuduj(const Odbudowa& o) {
     podniesLimitPlikow();
     platforma::ograniczArenyPamieci(arenPamieci);
     // Every rebuild file of a part stays open until the part is checked. All files form one

@@ -30,8 +30,6 @@ struct Odbudowa {
     // Receives the fingerprint of every checked copy, taken from its descriptor, at the index of
     // its file in `doPobrania` (sized to it); may be null.
     std::vector<Slad>* slady = nullptr;
-    // Threads that place, write and check the copies; set by `odbuduj` from the files' sizes.
-    std::size_t watkow = 1;
 };
 
 // Builds every copy P + ".nowy" (kept from an interrupted run when its chunks verify in place,

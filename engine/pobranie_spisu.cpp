@@ -42,6 +42,11 @@ Wynik<PobranySpis, BrakObiektu> pobierzSpis(Siec& siec, const std::string& sciez
     if (k.sha.pusty()) return BrakObiektu::niePobrany;
     for (int proba = 0; proba < proby; ++proba) {
         std::int64_t skad = 0;
+        // A damaged answer is logged and its address tried last.
+        auto uszkodzony = [&] {
+            if (!uszkodzenie.empty()) loguj(uszkodzenie);
+            siec.uszkodzony(skad);
+        };
         auto dane = siec.pobierz(sciezka, rozmiarPobrania(k), przebiegi, skad);
         if (!dane) return BrakObiektu::niePobrany;
         utworzFoldery(gra);
@@ -56,16 +61,14 @@ Wynik<PobranySpis, BrakObiektu> pobierzSpis(Siec& siec, const std::string& sciez
                 return p;
             }
             if (s == Strumien::uszkodzony) {
-                if (!uszkodzenie.empty()) loguj(uszkodzenie);
-                siec.uszkodzony(skad);
+                uszkodzony();
                 continue;
             }
         }
         // No room beside ".spis": the text is checked and held whole, as it always may be.
         auto czyste = sprawdzObiekt(std::move(*dane), k);
         if (!czyste) {
-            if (!uszkodzenie.empty()) loguj(uszkodzenie);
-            siec.uszkodzony(skad);
+            uszkodzony();
             continue;
         }
         PobranySpis p;

@@ -12,14 +12,17 @@ int cyfraHex(char c) {
 
 }  // namespace
 
-std::string naHex(std::string_view dane) {
+void naHexDo(const unsigned char* dane, std::size_t n, char* cel) {
     static constexpr char cyfry[] = "0123456789abcdef";
-    std::string tekst(dane.size() * 2, '0');
-    for (std::size_t i = 0; i < dane.size(); ++i) {
-        auto c = static_cast<unsigned char>(dane[i]);
-        tekst[2 * i] = cyfry[c >> 4];
-        tekst[2 * i + 1] = cyfry[c & 15];
+    for (std::size_t i = 0; i < n; ++i) {
+        cel[2 * i] = cyfry[dane[i] >> 4];
+        cel[2 * i + 1] = cyfry[dane[i] & 15];
     }
+}
+
+std::string naHex(std::string_view dane) {
+    std::string tekst(dane.size() * 2, '0');
+    naHexDo(reinterpret_cast<const unsigned char*>(dane.data()), dane.size(), tekst.data());
     return tekst;
 }
 
@@ -31,14 +34,19 @@ bool poprawnyHex(std::string_view tekst, std::size_t n) {
     return true;
 }
 
-std::optional<std::string> zHex(std::string_view tekst, std::size_t n) {
-    if (tekst.size() != 2 * n) return std::nullopt;
-    std::string wynik(n, '\0');
+bool zHexDo(std::string_view tekst, unsigned char* cel, std::size_t n) {
+    if (tekst.size() != 2 * n) return false;
     for (std::size_t i = 0; i < n; ++i) {
         int g = cyfraHex(tekst[2 * i]), d = cyfraHex(tekst[2 * i + 1]);
-        if (g < 0 || d < 0) return std::nullopt;
-        wynik[i] = static_cast<char>(g * 16 + d);
+        if (g < 0 || d < 0) return false;
+        cel[i] = static_cast<unsigned char>(g * 16 + d);
     }
+    return true;
+}
+
+std::optional<std::string> zHex(std::string_view tekst, std::size_t n) {
+    std::string wynik(n, '\0');
+    if (!zHexDo(tekst, reinterpret_cast<unsigned char*>(wynik.data()), n)) return std::nullopt;
     return wynik;
 }
 

@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shared/hex.h"
+
 namespace zimbrel {
-namespace {
-
-// The value of a lowercase hexadecimal digit, or -1.
-int cyfra(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 Skrot::Skrot(std::string_view tekst) {
-    if (tekst.size() != 64) return;
     std::array<unsigned char, 32> b{};
-    for (std::size_t i = 0; i < 32; ++i) {
-        int g = cyfra(tekst[2 * i]), d = cyfra(tekst[2 * i + 1]);
-        if (g < 0 || d < 0) return;
-        b[i] = static_cast<unsigned char>(g * 16 + d);
-    }
-    bajty = b;
+    if (zHexDo(tekst, b.data(), b.size())) bajty = b;
 }
 
 bool Skrot::pusty() const {
@@ -31,11 +17,7 @@ bool Skrot::pusty() const {
 }
 
 void Skrot::hexDo(char* cel) const {
-    static constexpr char cyfry[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < 32; ++i) {
-        cel[2 * i] = cyfry[bajty[i] >> 4];
-        cel[2 * i + 1] = cyfry[bajty[i] & 15];
-    }
+    naHexDo(bajty.data(), bajty.size(), cel);
 }
 
 std::string Skrot::hex() const {
