@@ -115,10 +115,10 @@ struct Otwarta {
 constexpr std::size_t plikowNaBlok = 256;
 
 // Opens (creating, never truncating) the copies `nowe` (relative to the game folder) of the
-// files `czesc` and sizes each to its target length, side by side in blocks of consecutive
-// files. Each folder is reached (created where missing) once beforehand, one after another, so
-// that no two threads create or replace the same folder; a leftover of the rebuild's own naming
-// that stands where a folder must be gives way. The stop flag ends the work early.
+// files `czesc` and sizes each to its target length, side by side on a few threads in blocks of
+// consecutive files. Each folder is reached (created where missing) once beforehand, one after
+// another, so that no two threads create or replace the same folder; a leftover of the rebuild's
+// own naming that stands where a folder must be gives way. The stop flag ends the work early.
 std::vector<Otwarta> otworzNowe(const Odbudowa& o, const std::vector<std::string>& czesc,
                                 const std::vector<std::string>& nowe) {
     const Zastepowalny wlasna = [&o](const std::string& n) { return wlasnaNazwa(o, n); };
@@ -129,7 +129,7 @@ std::vector<Otwarta> otworzNowe(const Odbudowa& o, const std::vector<std::string
     }
     folder.zapomnij();
     std::vector<Otwarta> otwarte(nowe.size());
-    rownolegle((nowe.size() + plikowNaBlok - 1) / plikowNaBlok, [&](std::size_t blok) {
+    const auto otworzBlok = [&](std::size_t blok) {
         OstatniFolder tutaj;
         const std::size_t koniec = std::min(nowe.size(), (blok + 1) * plikowNaBlok);
         for (std::size_t i = blok * plikowNaBlok; i < koniec && !o.siec.stop(); ++i) {
@@ -142,11 +142,15 @@ std::vector<Otwarta> otworzNowe(const Odbudowa& o, const std::vector<std::string
             }
             const std::int64_t ile = o.mapa.at(czesc[i]).ile;
             struct stat st {};
-            w.wMiejscu = ::fstat(w.uchwyt.fd(), &st) == 0 && st.st_size == ile && ile > 0;
+            const bool znany = ::fstat(w.uchwyt.fd(), &st) == 0;
+            w.wMiejscu = znany && st.st_size == ile && ile > 0;
             w.urzadzenie = static_cast<std::uint64_t>(st.st_dev);
-            w.zmierzona = ::ftruncate(w.uchwyt.fd(), static_cast<off_t>(ile)) == 0;
+            // An empty copy needs no sizing: its chunks, which cover it whole, make its length.
+            w.zmierzona = (znany && st.st_size == 0) ||
+                          ::ftruncate(w.uchwyt.fd(), static_cast<off_t>(ile)) == 0;
         }
-    });
+    };
+    rownolegle((nowe.size() + plikowNaBlok - 1) / plikowNaBlok, otworzBlok, kWatkowPlikow);
     return otwarte;
 }
 

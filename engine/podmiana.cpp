@@ -119,7 +119,7 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
     std::size_t zlyIndeks = sciezki.size();
     std::optional<Blad> zly;
     std::atomic<std::size_t> pierwszyZly{sciezki.size()};
-    rownolegle((sciezki.size() + plikowNaBlok - 1) / plikowNaBlok, [&](std::size_t blok) {
+    const auto przesunBlok = [&](std::size_t blok) {
         OstatniFolder ostatni;
         const std::size_t koniec = std::min(sciezki.size(), (blok + 1) * plikowNaBlok);
         for (std::size_t i = blok * plikowNaBlok; i < koniec && i < pierwszyZly.load(); ++i) {
@@ -143,7 +143,8 @@ Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete) {
                 }
             }
         }
-    });
+    };
+    rownolegle((sciezki.size() + plikowNaBlok - 1) / plikowNaBlok, przesunBlok, kWatkowPlikow);
     if (zly) {
         loguj(tekstBledu(*zly));
         return Stan::bladPlikow;

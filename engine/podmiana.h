@@ -13,11 +13,11 @@ namespace zimbrel {
 // `zajete` over the dropped file it replaces, then every copy over its file, clearing a folder
 // of the installed release that the target turns into a file (its dropped files and the
 // rebuild's leftovers go, then the folders they leave empty; anything else keeps it). The copies
-// move side by side in blocks of consecutive paths (no target path lies below one whose folder is
-// cleared, so no block moves into a folder another clears); once a move fails, no path after it
-// starts moving while every path before it still does, so the first failure in path order is
-// the one reported. graDziala when the game runs (nothing moved), bladPlikow after a failed
-// move (logged "nie można podmienić P, błąd E"), else gotowe.
+// move side by side on a few threads in blocks of consecutive paths (no target path lies below one
+// whose folder is cleared, so no block moves into a folder another clears); once a move fails, no
+// path after it starts moving while every path before it still does, so the first failure in path
+// order is the one reported. graDziala when the game runs (nothing moved), bladPlikow after a
+// failed move (logged "nie można podmienić P, błąd E"), else gotowe.
 Stan podmien(const Odbudowa& o, const std::vector<std::string>& zajete);
 
 // Deletes every file the target drops, unless it is one of the target's files under another

@@ -19,12 +19,14 @@ std::vector<std::size_t> najwiekszePierwsze(const std::vector<std::int64_t>& roz
     return kolejnosc;
 }
 
-void rownolegle(std::size_t ile, const std::function<void(std::size_t)>& praca) {
+void rownolegle(std::size_t ile, const std::function<void(std::size_t)>& praca,
+                std::size_t najwiecej) {
     std::atomic<std::size_t> nastepny{0};
     auto pracuj = [&] {
         for (std::size_t i; (i = nastepny.fetch_add(1)) < ile;) praca(i);
     };
-    const std::size_t watkow = std::min(ile, watkowRownolegle());
+    const std::size_t watkow =
+        std::min({ile, watkowRownolegle(), std::max<std::size_t>(najwiecej, 1)});
     {
         // The calling thread works too: one fewer to start.
         GrupaWatkow grupa;
