@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/utrwalenie.h"
 #include "platform/zapis.h"
 
 namespace zimbrel {
@@ -12,8 +13,21 @@ namespace {
 constexpr std::int64_t duzyZapis = std::int64_t{256} << 10;
 // Small writes are handed over once they add up to this much.
 constexpr std::int64_t paczka = std::int64_t{16} << 20;
+// A batch of writes into at least this many files is written back with its file system.
+constexpr std::size_t wieluPlikow = 64;
+
+// True when `zakresy` lie in at least `wieluPlikow` files.
+bool wielePlikow(std::vector<int> uchwyty) {
+    std::sort(uchwyty.begin(), uchwyty.end());
+    return static_cast<std::size_t>(std::unique(uchwyty.begin(), uchwyty.end()) -
+                                    uchwyty.begin()) >= wieluPlikow;
+}
 
 }  // namespace
+
+ZapisyWToku::~ZapisyWToku() {
+    zakoncz();
+}
 
 void ZapisyWToku::dodaj(int uchwyt, std::int64_t miejsce, std::int64_t ile) {
     if (ile >= duzyZapis) {
@@ -29,10 +43,15 @@ void ZapisyWToku::dodaj(int uchwyt, std::int64_t miejsce, std::int64_t ile) {
         pelna.swap(zebrane_);
         bajtow_ = 0;
     }
+    std::vector<int> uchwyty;
+    uchwyty.reserve(pelna.size());
+    for (const auto& z : pelna) uchwyty.push_back(z.uchwyt);
+    if (wielePlikow(std::move(uchwyty)) && zapiszWszystko(uchwyt)) return;
     wyslij(std::move(pelna));
 }
 
 void ZapisyWToku::wyslij() {
+    zakoncz();
     std::vector<Zakres> reszta;
     {
         Trzymaj l(zamek_);
@@ -55,6 +74,52 @@ void ZapisyWToku::wyslij(std::vector<Zakres> zakresy) {
         }
         platforma::zacznijZapis(z.uchwyt, z.miejsce, z.ile);
     }
+}
+
+bool ZapisyWToku::zapiszWszystko(int uchwyt) {
+    bool uruchomic = false;
+    {
+        Trzymaj l(zamek_);
+        if (koniec_) return false;
+        if (zapisuje_) return true;  // the one under way takes these writes along
+        zapisuje_ = true;
+        doZapisu_ = uchwyt;
+        uruchomic = watek_.ile() == 0;
+    }
+    if (!uruchomic) {
+        prosba_.notify_one();
+        return true;
+    }
+    if (watek_.uruchom([this] { pracuj(); })) return true;
+    Trzymaj l(zamek_);
+    zapisuje_ = false;
+    doZapisu_ = -1;
+    return false;
+}
+
+void ZapisyWToku::pracuj() {
+    Trzymaj l(zamek_);
+    for (;;) {
+        while (doZapisu_ < 0 && !koniec_) l.czekaj(prosba_);
+        if (koniec_ || doZapisu_ < 0) return;
+        const int uchwyt = doZapisu_;
+        l.pusc();
+        // Only a hint: a failure here is found by the flush that must follow.
+        platforma::utrwalSystemPlikow(uchwyt);
+        l.wez();
+        doZapisu_ = -1;
+        zapisuje_ = false;
+        prosba_.notify_all();
+    }
+}
+
+void ZapisyWToku::zakoncz() {
+    {
+        Trzymaj l(zamek_);
+        koniec_ = true;
+    }
+    prosba_.notify_all();
+    watek_.dolacz();
 }
 
 }  // namespace zimbrel

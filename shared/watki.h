@@ -16,6 +16,8 @@
 // Siec::zamek_; the log's | | parallel pieces (one per core) | rownolegle(), for planning, placing,
 // opening, moving | rownolegle() before it returns | what the piece takes, as the run does | |
 // direct reader (one per big copy read) | platform/czytanie | the same call | its queue's lock
+// alone | | write-back starter (one per part's download, on its first batch of many small
+// files) | ZapisyWToku (engine/zapisy_w_toku) | its `wyslij` or destructor | ZapisyWToku::zamek_
 // alone | | progress line | tools/aktualizuj, tools/wydaj | the tool, when the work ends |
 // Postep::z_ or the tool's own |
 //
