@@ -199,6 +199,10 @@ struct Transfery::Tor {
     std::size_t wszystkie STRZEZONE(zamek) = 0;  // requests held
     bool zmiany STRZEZONE(zamek) = false;  // a transfer in `biegnace` is to be dropped or withdrawn
     bool koniec STRZEZONE(zamek) = false;  // the lane is being stopped
+    // The lane's thread sleeps in libcurl's poll, or is about to: a new request must wake it.
+    bool spi STRZEZONE(zamek) = false;
+    // A request came since the lane last looked at `nowe`.
+    bool przyszlo STRZEZONE(zamek) = false;
     std::condition_variable praca;         // a request handed over, or `koniec`
     std::condition_variable dostarczono;   // a result was delivered or dropped
     GrupaWatkow watek;
@@ -239,14 +243,21 @@ struct Transfery::Tor {
         curl_multi_wakeup(multi);
     }
 
+    // Takes `t` in. The lane's thread is woken only when it sleeps, or is about to, in libcurl's
+    // poll (or waits for work): a thread at work finds the request when it next looks.
     void przyjmij(Siec::Odbiorca& o, std::unique_ptr<Transfer> t) BEZ(zamek) {
+        bool budzic = false;
         {
             Trzymaj l(zamek);
             ++zywe[&o];
             ++wszystkie;
             nowe.push_back(std::move(t));
+            przyszlo = true;
+            budzic = spi;
+            spi = false;  // one wake-up is enough
         }
-        obudz();
+        praca.notify_one();
+        if (budzic) curl_multi_wakeup(multi);
     }
 
     // Marks the transfers chosen by `ktory` with `oznacz`, under the lock, then wakes the lane.
@@ -375,6 +386,7 @@ struct Transfery::Tor {
         const auto bezDanych = std::chrono::duration_cast<Zegar::duration>(
             std::chrono::seconds(ustawienia.sekundyBezDanych));
         auto nastepny = teraz + std::chrono::milliseconds(kNajdluzszySenMs);
+        przyszlo = false;
         if (!nowe.empty()) rozloz();
         std::vector<std::unique_ptr<Transfer>> czekajace;
         for (auto& t : nowe) {
@@ -488,9 +500,13 @@ struct Transfery::Tor {
                           .count();
             if (curlMs >= 0) ms = std::min<long long>(ms, curlMs);
             ms = std::clamp<long long>(ms, 0, kNajdluzszySenMs);
+            // A request that came while the lock was let go is taken in without sleeping.
+            if (przyszlo) ms = 0;
+            spi = ms > 0;
             l.pusc();
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(ms), nullptr);
             l.wez();
+            spi = false;
         }
     }
 
