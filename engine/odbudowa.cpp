@@ -215,10 +215,11 @@ void najpierwNajwieksze(std::vector<Zadanie>& kolejka, const std::vector<Sprawdz
                      });
 }
 
-// Files of at most this length on average are rebuilt on a few threads: their work is mostly
-// the file system's, whose locks more threads only contend for, at twice the CPU time.
+// Files of at most this length on average are rebuilt on two threads: their work is mostly
+// the file system's, whose locks more threads only contend for, and each chunk handed to a
+// sleeping thread costs a wake-up; two keep up with the download at less CPU time.
 constexpr std::int64_t malyPlik = 65536;
-constexpr std::size_t watkowDlaMalych = 4;
+constexpr std::size_t watkowDlaMalych = 2;
 
 // The threads that write and check the copies of `o`: few for small files, else one per core.
 std::size_t watkowOdbudowy(const Odbudowa& o) {
