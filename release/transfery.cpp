@@ -203,8 +203,8 @@ struct Transfery::Tor {
     bool spi STRZEZONE(zamek) = false;
     // A request came since the lane last looked at `nowe`.
     bool przyszlo STRZEZONE(zamek) = false;
-    std::condition_variable praca;         // a request handed over, or `koniec`
-    std::condition_variable dostarczono;   // a result was delivered or dropped
+    std::condition_variable praca;        // a request handed over, or `koniec`
+    std::condition_variable dostarczono;  // a result was delivered or dropped
     GrupaWatkow watek;
 
     Przepustowosc* przepustowosc;  // shared by the lanes; null without a cap
