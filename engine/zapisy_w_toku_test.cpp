@@ -22,8 +22,9 @@ TEST(ZapisyWTokuTest, ManySmallFilesFromManyThreads) {
     testy::FolderTymczasowy folder;
     constexpr int plikow = 256;
     constexpr int watkow = 8;
-    const std::string blok(96 * 1024, 'z');  // 256 x 96 KiB: 24 MiB, past one batch
+    const std::string blok(std::size_t{96} * 1024, 'z');  // 256 x 96 KiB: 24 MiB, past one batch
     std::vector<Deskryptor> pliki;
+    pliki.reserve(plikow);
     for (int i = 0; i < plikow; ++i) {
         const std::string p = folder / ("p" + std::to_string(i));
         pliki.emplace_back(::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
@@ -31,6 +32,7 @@ TEST(ZapisyWTokuTest, ManySmallFilesFromManyThreads) {
     }
     ZapisyWToku zapisy;
     std::vector<std::thread> grupa;
+    grupa.reserve(watkow);
     for (int w = 0; w < watkow; ++w) {
         grupa.emplace_back([&, w] {
             for (int i = w; i < plikow; i += watkow) {
