@@ -61,12 +61,27 @@ class Pula : public Siec::Odbiorca {
     // Runs the download to its end; true when every task was written.
     bool prowadz() BEZ(zamek_);
 
+    // A body goes to the feeder. A failure is handled here, on the lane, with its requests and
+    // withdrawals sent under the lock: when it ends a pass, the requests taken back are out
+    // before the lane may give them the connection it freed.
     void odebrano(Siec::Odpowiedz o) override BEZ(zamek_) {
-        {
-            Trzymaj t(zamek_);
+        Trzymaj t(zamek_);
+        if (o.tresc || o.wycofana) {
             zdarzenia_.push_back(Zdarzenie{std::move(o), {}, false});
+            t.pusc();
+            zmiana_.notify_one();
+            return;
         }
-        zmiana_.notify_one();
+        if (zamkniete_ || koniec()) return;
+        Dzialania d;
+        odpowiedz(std::move(o), d);
+        if (!stop_ && siec_.stop()) stop_ = true;
+        if (koniec()) {
+            zmiana_.notify_one();
+            return;
+        }
+        for (auto& z : d.wyslij) siec_.wyslij(*this, std::move(z));
+        if (!d.wycofaj.empty()) siec_.wycofaj(*this, d.wycofaj);
     }
 
   private:
@@ -143,6 +158,7 @@ class Pula : public Siec::Odbiorca {
     std::size_t wPracy_ STRZEZONE(zamek_) = 0;  // bodies handed to the workers, not yet done
     bool ok_ STRZEZONE(zamek_) = true;
     bool stop_ STRZEZONE(zamek_) = false;
+    bool zamkniete_ STRZEZONE(zamek_) = false;  // the feeder has left its loop
 };
 
 bool Pula::koniec() const {
@@ -344,7 +360,10 @@ bool Pula::prowadz() {
             obsluz(std::move(z), d);
         }
         if (!stop_ && siec_.stop()) stop_ = true;
-        if (koniec()) break;
+        if (koniec()) {
+            zamkniete_ = true;
+            break;
+        }
         przyjmij(d);
     }
     // Nothing new goes out; what is in flight is given up, what the workers hold is let finish.

@@ -115,7 +115,8 @@ class Siec : public Zatrzymanie {
       public:
         virtual ~Odbiorca() = default;
         // Called once per request, on a transfer thread holding none of the client's locks;
-        // it must not block for long.
+        // it must not block for long. Requests it withdraws with `wycofaj` before it returns
+        // are taken out before the connection this request held may carry another.
         virtual void odebrano(Odpowiedz o) = 0;
     };
 

@@ -465,7 +465,14 @@ struct Transfery::Tor {
             const Zegar::time_point nastepny = przejrzyj(gotowe, stop);
             const bool puste = biegnace.empty();
             l.pusc();
-            if (!gotowe.empty()) dostarcz(gotowe);
+            if (!gotowe.empty()) {
+                dostarcz(gotowe);
+                // A receiver that withdrew requests on these results has them taken out before
+                // libcurl may give them the connections those results freed.
+                l.wez();
+                if (zmiany) continue;
+                l.pusc();
+            }
             if (!puste) {
                 int biegnie = 0;
                 curl_multi_perform(multi, &biegnie);
