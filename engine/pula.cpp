@@ -18,6 +18,10 @@ namespace {
 // Requests in flight, at most: enough to fill a link with delay (200 Mbit/s over 40 ms) with
 // chunks of a few KiB, over HTTP/2 streams or the queue of the client's 10 connections per host.
 constexpr int kWRuchuNajwiecej = 512;
+// Over plain http, where each request takes a connection of its own: enough to keep the
+// client's 10 connections busy; more would only wait inside the client, at a cost on every
+// turn of its lane.
+constexpr int kWRuchuBezWspolnych = 32;
 // A run starts with this many in flight, and falls back to it once a pass has failed: what the
 // host's connections carry at once, so that a failing task's next pass is sent at once.
 constexpr int kNaPoczatek = 8;
@@ -50,7 +54,8 @@ class Pula : public Siec::Odbiorca {
           wykonawca_(wykonawca),
           zapisany_(zapisany),
           stan_(kolejka.size()),
-          dozwolone_(std::clamp(wRuchu, kNaPoczatek, kWRuchuNajwiecej)) {}
+          najwiecej_(siec.wspolnePolaczenia() ? kWRuchuNajwiecej : kWRuchuBezWspolnych),
+          dozwolone_(std::clamp(wRuchu, kNaPoczatek, najwiecej_)) {}
 
     // The requests allowed in flight at the end.
     int dozwolone() BEZ(zamek_) {
@@ -153,6 +158,7 @@ class Pula : public Siec::Odbiorca {
     std::size_t zrobione_ STRZEZONE(zamek_) = 0;
     std::int64_t wUzyciu_ STRZEZONE(zamek_) = 0;  // chunk bytes the tasks in flight hold
     int wRuchu_ STRZEZONE(zamek_) = 0;            // tasks in flight
+    const int najwiecej_;                         // in flight at most
     int dozwolone_ STRZEZONE(zamek_);
     int ponawianych_ STRZEZONE(zamek_) = 0;
     std::size_t wPracy_ STRZEZONE(zamek_) = 0;  // bodies handed to the workers, not yet done
@@ -281,7 +287,7 @@ void Pula::wynikPracy(std::size_t i, Skutek w, Dzialania& d) {
     if (w == Skutek::zapisany) {
         zwolnij(i);
         ++zrobione_;
-        if (dozwolone_ < kWRuchuNajwiecej) ++dozwolone_;
+        if (dozwolone_ < najwiecej_) ++dozwolone_;
         return;
     }
     if (w == Skutek::uszkodzony && ++s.proba < kProb && !koniec()) {

@@ -16,8 +16,9 @@ namespace zimbrel {
 
 // Downloads every task of `kolejka` through `siec`, on the calling thread as the feeder: the
 // requests go out in queue order while the tasks in flight hold at most 32 MiB of chunk bytes
-// together (a larger one alone) and are at most 512; a run starts with 8 in flight and allows one
-// more for every chunk that arrives whole. The bodies are unpacked, verified and written at their
+// together (a larger one alone) and are at most 512 (32 when no address is https: over plain
+// http a request waiting for a connection only waits); a run starts with 8 in flight and allows
+// one more for every chunk that arrives whole. The bodies are unpacked, verified and written at their
 // place on the threads of `wykonawca`, and the write-back of small writes is started in batches.
 // Each task keeps the rules of one chunk: up to 3 attempts when the data is damaged (each logged
 // "uszkodzony kawałek " + sha, the next starting at another address), each attempt up to 6 passes
@@ -41,8 +42,8 @@ struct Rozped {
     int wRuchu = 8;
 };
 
-// As above, starting with `rozped.wRuchu` in flight (at least 8, at most 512) and leaving there
-// what it ended with when every task was written, else 8.
+// As above, starting with `rozped.wRuchu` in flight (at least 8, at most the limit above) and
+// leaving there what it ended with when every task was written, else 8.
 bool pobierzKolejke(const std::vector<Zadanie>& kolejka, Siec& siec, Postep& postep,
                     Wykonawca& wykonawca, Rozped& rozped,
                     const std::function<void(const Zadanie&)>& zapisany = {});

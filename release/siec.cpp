@@ -84,6 +84,14 @@ void Siec::ustawDobry(std::int64_t i) {
     dobry_ = i;
 }
 
+bool Siec::wspolnePolaczenia() const {
+    return std::any_of(adresy.begin(), adresy.end(), [](const std::string& a) {
+        std::string schemat = a.substr(0, 6);
+        for (char& c : schemat) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return schemat == "https:";
+    });
+}
+
 void Siec::dostarczyl(std::int64_t i) {
     Trzymaj t(zamek_);
     if (!uszkodzone_.contains(i)) dobry_ = i;

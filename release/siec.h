@@ -136,6 +136,9 @@ class Siec : public Zatrzymanie {
     // Address `i` delivered a body that was accepted: it becomes `dobry`, unless it is marked
     // by `uszkodzony`.
     void dostarczyl(std::int64_t i);
+    // True when some address is https, where requests may share a connection (HTTP/2); over
+    // plain http each request takes a connection of its own and the rest wait for one.
+    bool wspolnePolaczenia() const;
 
   private:
     // Sleeps for `ile`, or less once the stop flag is raised.
