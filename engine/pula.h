@@ -18,8 +18,9 @@ namespace zimbrel {
 // requests go out in queue order while the tasks in flight hold at most 32 MiB of chunk bytes
 // together (a larger one alone) and are at most 512 (32 when no address is https: over plain
 // http a request waiting for a connection only waits); a run starts with 8 in flight and allows
-// one more for every chunk that arrives whole. The bodies are unpacked, verified and written at their
-// place on the threads of `wykonawca`, and the write-back of small writes is started in batches.
+// one more for every chunk that arrives whole. The bodies are unpacked, verified and written at
+// their place on the threads of `wykonawca`, and the write-back of small writes is started in
+// batches.
 // Each task keeps the rules of one chunk: up to 3 attempts when the data is damaged (each logged
 // "uszkodzony kawałek " + sha, the next starting at another address), each attempt up to 6 passes
 // over the addresses with the client's pauses between them, one log line per failed pass; a
