@@ -81,7 +81,8 @@ bool ZapisyWToku::zapiszWszystko(int uchwyt) {
     {
         Trzymaj l(zamek_);
         if (koniec_) return false;
-        if (zapisuje_) return true;  // the one under way takes these writes along
+        // One is under way: these writes are left to the next one or to the part's flush.
+        if (zapisuje_) return true;
         zapisuje_ = true;
         doZapisu_ = uchwyt;
         uruchomic = watek_.ile() == 0;

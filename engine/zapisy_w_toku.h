@@ -40,7 +40,8 @@ class ZapisyWToku {
     // Starts the write-back of `zakresy`, ordered and merged.
     static void wyslij(std::vector<Zakres> zakresy);
     // Asks the thread (started at the first call) to write back the file system of `uchwyt`;
-    // nothing when it is still at the one before. False when no thread could be started.
+    // nothing when it is still at the one before (the batch is then left to the next one or to
+    // the part's flush). False when no thread could be started.
     bool zapiszWszystko(int uchwyt) BEZ(zamek_);
     // The thread's loop: one write-back of a file system for each request, until `koniec_`.
     void pracuj() BEZ(zamek_);
